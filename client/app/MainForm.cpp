@@ -1,0 +1,361 @@
+#include "client/app/MainForm.h"
+
+#include "client/core/ClientSettings.h"
+#include "client/core/DB.h"
+#include "client/core/Registry.h"
+#include "client/workspace/App.h"
+#include "client/workspace/CenterForm.h"
+#include "foundation/ExceptionPos.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QEvent::Type LoginEvent = QEvent::Type(QEvent::User + 1);
+
+// Runs a menu command; an error is shown instead of leaving the event loop.
+template<typename F>
+void guarded(QWidget *w, F &&f)
+{
+    try {
+        f();
+    } catch (...) {
+        ShowCurrentException(w);
+    }
+}
+
+} // namespace
+
+const QString TMainForm::VendorName = QStringLiteral("Norvalex");
+const QString TMainForm::AppTitle = QStringLiteral("Norvalex Platform");
+const QString TMainForm::HomePage = QStringLiteral("https://norvalex.example/");
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    ReadSettings();
+    setWindowTitle(VendorName);
+    resize(426, 286 + 50);
+
+    m_db = std::make_unique<TDB>();
+    m_db->ServerAddr = m_serverAddr;
+    SetDB(m_db.get());
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdi"));
+    setCentralWidget(m_mdi);
+
+    pb = new QProgressBar;
+    pb->setTextVisible(false);
+    pb->hide();
+
+    CreateMenus();
+
+    QStatusBar *sb = statusBar();
+    sb->setFixedHeight(25);
+    lbLogin = new QLabel(QStringLiteral("Пользователь:"));
+    lbLogin->setObjectName(QStringLiteral("lbLogin"));
+    sb->addWidget(lbLogin);
+    auto *tbSep = new QFrame;
+    tbSep->setFrameShape(QFrame::VLine);
+    tbSep->setFrameShadow(QFrame::Sunken);
+    sb->addWidget(tbSep);
+    tbNotice = new QToolButton;
+    tbNotice->setObjectName(QStringLiteral("tbNotice"));
+    tbNotice->setText(QStringLiteral("Оповещения"));
+    tbNotice->setAutoRaise(true);
+    sb->addWidget(tbNotice);
+
+    HideMenus();
+}
+
+TMainForm::~TMainForm()
+{
+    TearDown();
+    // Work windows may still reach the gateway while the MDI area is destroyed.
+    delete m_mdi;
+    if (DBPtr() == m_db.get())
+        SetDB(nullptr);
+}
+
+void TMainForm::ReadSettings()
+{
+    m_serverAddr = ClientSettings::Read().ServerAddr;
+}
+
+void TMainForm::CreateMenus()
+{
+    QMenuBar *mm = menuBar();
+    miFile = mm->addMenu(QStringLiteral("Файл"));
+    miLogin = miFile->addAction(QStringLiteral("Авторизация..."), this, [this] { miLoginClick(); });
+    miExit = miFile->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+
+    miData = mm->addMenu(QStringLiteral("Данные"));
+
+    miService = mm->addMenu(QStringLiteral("Сервис"));
+    miImport = miService->addAction(QStringLiteral("Импорт"), this,
+                                    [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtImport); }); });
+
+    miRep = mm->addMenu(QStringLiteral("Отчеты"));
+    miSumTable = miRep->addAction(QString(), this,
+                                  [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtST); }); });
+
+    miSettings = mm->addMenu(QStringLiteral("Настройки"));
+    miConf = miSettings->addAction(QString(), this,
+                                   [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtConfig); }); });
+    miAcc = miSettings->addAction(QString(), this,
+                                  [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtAcc); }); });
+    miFltr = miSettings->addAction(QString(), this,
+                                   [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtFltr); }); });
+    miTmplDoc = miSettings->addAction(QString(), this,
+                                      [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtTmplDoc); }); });
+    miParams = miSettings->addAction(QString());
+
+    miHelp = mm->addMenu(QStringLiteral("Справка"));
+    miHomePage = miHelp->addAction(QStringLiteral("Домашняя страница"), this,
+                                   [] { QDesktopServices::openUrl(QUrl(HomePage)); });
+    miAbout = miHelp->addAction(QStringLiteral("О программе"), this, [this] { ShowAbout(); });
+}
+
+void TMainForm::HideMenus()
+{
+    miData->menuAction()->setVisible(false);
+    miService->menuAction()->setVisible(false);
+    miImport->setVisible(false);
+    miRep->menuAction()->setVisible(false);
+    miSettings->menuAction()->setVisible(false);
+    tbNotice->setVisible(false);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        QCoreApplication::postEvent(this, new QEvent(LoginEvent));
+    }
+}
+
+void TMainForm::customEvent(QEvent *event)
+{
+    if (event->type() != LoginEvent)
+        return QMainWindow::customEvent(event);
+    // Let the window paint before connecting.
+    QCoreApplication::processEvents();
+    miLoginClick();
+}
+
+void TMainForm::miLoginClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    guarded(this, [this] {
+        struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+        DoLogin();
+    });
+}
+
+void TMainForm::PlaceProgress(int left)
+{
+    QStatusBar *sb = statusBar();
+    pb->setParent(sb);
+    pb->setGeometry(left, 2, 150, sb->height() - 4);
+    pb->show();
+}
+
+void TMainForm::RemoveProgress()
+{
+    pb->hide();
+    pb->setParent(nullptr);
+}
+
+void TMainForm::TearDown()
+{
+    if (m_inited)
+        CloseSession();
+    if (m_db->Loaded())
+        m_db->Clear();
+    if (m_db->Connected())
+        m_db->Disconnect();
+    if (m_db->ServerConnected())
+        m_db->ServerDisconnect();
+}
+
+void TMainForm::DoLogin()
+{
+    setWindowTitle(VendorName);
+    TearDown();
+    try {
+        lbLogin->setText(QStringLiteral("Подключение..."));
+        miLogin->setEnabled(false);
+        try {
+            m_db->ServerConnect();
+        } catch (...) {
+            miLogin->setEnabled(true);
+            throw;
+        }
+        miLogin->setEnabled(true);
+
+        m_db->NotifyPosition = [this](int min, int max, int pos) {
+            lbLogin->setText(QStringLiteral("Обновление ") + QString::number(pos) + QStringLiteral(":"));
+            pb->setRange(min, max);
+            pb->setValue(pos);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        PlaceProgress(lbLogin->fontMetrics().horizontalAdvance(QStringLiteral("Обновление ")) + 25);
+        try {
+            m_db->Connect();
+        } catch (...) {
+            RemoveProgress();
+            throw;
+        }
+
+        try {
+            const Variant conf = m_db->SelVals(QStringLiteral("PARAMS_CONFNAME"), QStringLiteral("PARAMS"),
+                                               {QStringLiteral("PARAMS_ID")}, {1});
+            SetConfiguration(conf.toString());
+            setWindowTitle(m_configuration);
+
+            lbLogin->setText(QStringLiteral("Загрузка:"));
+            PlaceProgress(lbLogin->fontMetrics().horizontalAdvance(lbLogin->text()) + 15);
+            try {
+                m_db->Load();
+            } catch (...) {
+                lbLogin->setText(QStringLiteral(" "));
+                RemoveProgress();
+                throw;
+            }
+            lbLogin->setText(QStringLiteral(" "));
+            RemoveProgress();
+
+            if (!LoginStep)
+                RaiseErr(QStringLiteral("Вход в систему пока недоступен: нет карточки входа."));
+            m_inited = LoginStep(*this);
+            if (!m_inited) {
+                m_db->Clear();
+                m_db->Disconnect();
+                m_db->ServerDisconnect();
+            }
+        } catch (...) {
+            if (m_db->Loaded())
+                m_db->Clear();
+            if (m_db->Connected())
+                m_db->Disconnect();
+            throw;
+        }
+    } catch (...) {
+        lbLogin->setText(QStringLiteral(" "));
+        if (m_db->ServerConnected())
+            m_db->ServerDisconnect();
+        throw;
+    }
+}
+
+void TMainForm::CloseSession()
+{
+    const auto windows = m_mdi->subWindowList();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        (*it)->close();
+        delete *it;
+    }
+    HideMenus();
+    miData->clear();
+    lbLogin->setText(QStringLiteral(" "));
+    m_inited = false;
+}
+
+TMDI *TMainForm::ShowMDI(TObj *AObj, TMDIType AType)
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        auto *w = qobject_cast<TMDI *>(sub->widget());
+        if (w && w->MDIType == AType && w->Obj == AObj) {
+            sub->showNormal();
+            m_mdi->setActiveSubWindow(sub);
+            return w;
+        }
+    }
+    const TMDIFactory make = MDIFactory(AType);
+    if (!make)
+        RaiseErr(QStringLiteral("Неизвестный тип MDI-окна."));
+    TMDI *w = make(AObj);
+    w->MDIType = AType;
+    w->Obj = AObj;
+    QMdiSubWindow *sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    return w;
+}
+
+void TMainForm::SetConfiguration(const QString &value)
+{
+    m_configuration = value;
+    RegWrite(QStringLiteral("Configuration"), value);
+}
+
+void TMainForm::RegWrite(const QString &name, const QString &value)
+{
+    Registry::RegWrite(VendorName, m_db->GuidStr, name, value, this);
+}
+
+QString TMainForm::RegRead(const QString &name) const
+{
+    return Registry::RegRead(VendorName, m_db->GuidStr, name);
+}
+
+void TMainForm::NoticeNotify(int ANoticeCount, bool ANew)
+{
+    if (ANoticeCount < 1) {
+        m_noticeAlert = false;
+    } else if (ANew) {
+        QApplication::alert(this);
+        m_noticeAlert = true;
+        QApplication::beep();
+    }
+    tbNotice->setStyleSheet(m_noticeAlert ? QStringLiteral("QToolButton { background: red; color: white; }")
+                                          : QString());
+    tbNotice->setText(QStringLiteral("Напоминаний: ") + QString::number(ANoticeCount));
+}
+
+void TMainForm::ShowAbout()
+{
+    QDialog dlg(this, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint);
+    dlg.setWindowTitle(miAbout->text());
+    auto *buttons = new QDialogButtonBox(&dlg);
+    QPushButton *close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
+    const int strip = 41;
+    dlg.setFixedSize(320, strip + 104);
+    const QString rows[][2] = {
+        {QStringLiteral("Версия:"), QCoreApplication::applicationVersion()},
+        {QStringLiteral("Конфигурация:"), m_configuration},
+    };
+    for (int row = 0; row < 2; ++row) {
+        auto *caption = new QLabel(rows[row][0], &dlg);
+        caption->move(8, row * 22 + 11);
+        auto *value = new QLabel(rows[row][1], &dlg);
+        value->setObjectName(row == 0 ? QStringLiteral("lbVersion") : QStringLiteral("lbConfiguration"));
+        value->move(120, row * 22 + 11);
+    }
+    buttons->setGeometry(0, 104, 320, strip);
+    CenterForm(this, &dlg);
+    dlg.exec();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    guarded(this, [this] { TearDown(); });
+    QMainWindow::closeEvent(event);
+}

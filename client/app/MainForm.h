@@ -1,0 +1,85 @@
+#pragma once
+
+#include "client/workspace/MDI.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class TDB;
+
+// The main window: the MDI frame with the menu, the status bar (login label, notice item, progress bar) and the
+// one database gateway. Right after it is first shown it runs the login sequence.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static const QString VendorName;   // "Norvalex"
+    static const QString AppTitle;     // "Norvalex Platform"
+    static const QString HomePage;
+
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    TDB &db() const { return *m_db; }
+
+    // Opens the window of this kind for this object, or brings the open one to the front.
+    TMDI *ShowMDI(TObj *AObj, TMDIType AType);
+    QMdiArea *mdiArea() const { return m_mdi; }
+
+    void DoLogin();
+    void CloseSession();
+    void HideMenus();
+    void NoticeNotify(int ANoticeCount, bool ANew);
+    void ShowAbout();
+
+    QString Configuration() const { return m_configuration; }
+    void SetConfiguration(const QString &value);
+
+    void RegWrite(const QString &name, const QString &value);
+    QString RegRead(const QString &name) const;
+
+    bool Inited() const { return m_inited; }
+    QString ServerAddr() const { return m_serverAddr; }
+
+    // The login dialog and the menus that depend on the user come with the card and rights layers; until they
+    // are installed the login sequence stops after loading the catalog.
+    std::function<bool(TMainForm &)> LoginStep;
+
+    // Menu items, named as the rest of the system refers to them.
+    QMenu *miFile, *miData, *miService, *miRep, *miSettings, *miHelp;
+    QAction *miLogin, *miExit, *miImport, *miSumTable, *miConf, *miAcc, *miFltr, *miTmplDoc, *miParams,
+        *miHomePage, *miAbout;
+    QLabel *lbLogin;
+    QToolButton *tbNotice;
+    QProgressBar *pb;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void customEvent(QEvent *event) override;
+
+private:
+    void ReadSettings();
+    void CreateMenus();
+    void miLoginClick();
+    void PlaceProgress(int left);
+    void RemoveProgress();
+    void TearDown();
+
+    std::unique_ptr<TDB> m_db;
+    QMdiArea *m_mdi;
+    QString m_serverAddr;
+    QString m_configuration;
+    QString m_lastLogin;
+    bool m_inited = false;
+    bool m_shown = false;
+    bool m_noticeAlert = false;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "foundation/Variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class FbDatabase;
+class FbTransaction;
+class FbStatement;
+class TDB;
+
+// Progress of long work (catalog loading and upgrading): minimum, maximum and current position.
+using TNotifyPosition = std::function<void(int min, int max, int position)>;
+
+// The in-memory catalog as the gateway sees it. The catalog layer provides the implementation and hands it to
+// TDB::SetCatalog, so that this layer does not depend on the one above it.
+class TCatalog
+{
+public:
+    virtual ~TCatalog() = default;
+    virtual void Load() = 0;
+    virtual void Clear() = 0;
+};
+
+// Brings the catalog of an open database from `fromVersion` up to TDB::DbVersion. Installed by the catalog layer.
+using TCatalogUpgrade = std::function<void(TDB &db, int fromVersion, const TNotifyPosition &progress)>;
+
+// The client's single gateway to the Firebird database and to the coordination service. One instance per process,
+// used from the UI thread only. It owns the attachment and its two long-lived transactions: the read transaction
+// (read-committed, record versions; started by Connect and kept for the life of the connection) and the change
+// transaction that callers bracket with StartTransaction / CommitTransaction / RollbackTransaction.
+// Statement builders never start or finish a transaction themselves (SetInfo with ACommit excepted).
+// Every error is an ExceptionPos; database errors carry the server's text.
+class TDB
+{
+public:
+    static constexpr int DbVersion = 20;
+
+    TDB();
+    ~TDB();
+    TDB(const TDB &) = delete;
+    TDB &operator=(const TDB &) = delete;
+
+    // Coordination service session.
+    QString ServerAddr;
+    QString ServerPort = QStringLiteral("3040");
+    void ServerConnect();
+    bool ServerConnected() const;
+    void ServerDisconnect();
+
+    // Database.
+    void SetDatabaseName(const QString &location);
+    QString GetDatabaseName() const;
+    void Connect();
+    void Disconnect();
+    bool Connected() const { return m_connected; }
+
+    // Catalog.
+    void SetCatalog(std::unique_ptr<TCatalog> catalog);
+    TCatalog *Catalog() const { return m_catalog.get(); }
+    void SetCatalogUpgrade(TCatalogUpgrade upgrade) { m_upgrade = std::move(upgrade); }
+    void Load();
+    void Clear();
+    bool Loaded() const { return m_loaded; }
+    TNotifyPosition NotifyPosition;
+
+    // Database identifier (read from INFO "guid", created when empty) and its registry text form "{...}".
+    QUuid Guid;
+    QString GuidStr;
+
+    // Transactions and statements.
+    FbDatabase &Database() const { return *ibdb; }
+    FbTransaction &ReadTr() const { return *ibtrs; }
+    FbTransaction &ChangeTr() const { return *ibtrc; }
+    void StartTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    bool ActiveTransaction() const;
+    std::unique_ptr<FbStatement> CreateIBSQLS(bool AChangeTR = false);
+    std::unique_ptr<FbStatement> CreateIBSQLC(FbTransaction *tr = nullptr);
+    std::unique_ptr<FbTransaction> CreateChTr();
+
+    // INFO settings.
+    QString GetInfo(const QString &ASId);
+    void SetInfo(const QString &ASId, const QString &AValue, bool ACommit);
+
+    // Sequences.
+    qint64 GetGenId(const QString &AGenName, int AInc);
+    void SetGenId(const QString &AGenName, qint64 AValue);
+
+    // Statement builders. ARowsAffected of -1 skips the row-count check.
+    qint64 InsRow(const QString &ATable, const QStringList &AFields, const QList<Variant> &AValues,
+                  bool AReturnPKId = false);
+    void UpdRows(const QString &ATable, const QStringList &AFields, const QList<Variant> &AValues,
+                 const QStringList &AWhereFields, const QList<Variant> &AWhereValues, qint64 ARowsAffected = -1);
+    void DelRows(const QString &ATable, const QStringList &AWhereFields, const QList<Variant> &AWhereValues,
+                 qint64 ARowsAffected = -1);
+    Variant SelVals(const QString &ASelField, const QString &ATable, const QStringList &AWhereFields,
+                    const QList<Variant> &AWhereValues);
+    void ExecSQL(const QString &AFormat, const QVariantList &AArgs, qint64 ARowsAffected = -1);
+
+    // Texts of the builders' statements (lines joined by CR LF).
+    static QString InsRowText(const QString &ATable, const QStringList &AFields, const QString &AKeyText);
+    static QString UpdRowsText(const QString &ATable, const QStringList &AFields, const QStringList &AWhereFields);
+    static QString DelRowsText(const QString &ATable, const QStringList &AWhereFields);
+    static QString SelValsText(const QString &ASelField, const QString &ATable, const QStringList &AWhereFields);
+
+    // Users.
+    bool Login(const Variant &ALog, const Variant &APas);
+    qint64 CurrentUserId = 0;
+    QString CurrentUserName;
+
+    // The common clock of the coordination service; one request per call.
+    double CurrentDate();
+    double CurrentDateTime();
+
+private:
+    void bindAll(FbStatement &q, const QStringList &names, const QList<Variant> &values, const QString &prefix);
+
+    std::unique_ptr<FbDatabase> ibdb;
+    std::unique_ptr<FbTransaction> ibtrs;
+    std::unique_ptr<FbTransaction> ibtrc;
+    std::unique_ptr<FbStatement> IBSQLS;
+    std::unique_ptr<FbStatement> IBSQLC;
+    std::unique_ptr<TCatalog> m_catalog;
+    TCatalogUpgrade m_upgrade;
+    bool m_connected = false;
+    bool m_loaded = false;
+};
+
+// The process-wide gateway. SetDB installs it (not owned); DB() raises when none is installed.
+TDB &DB();
+TDB *DBPtr();
+void SetDB(TDB *db);

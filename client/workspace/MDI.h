@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class TObj;
+
+// The kinds of work windows of the main window. At most one window of a kind is open per catalog object.
+enum class TMDIType { mtNone, mtData, mtImport, mtConfig, mtAcc, mtST, mtNotice, mtTmplDoc, mtFltr };
+
+// Base of every work window inside the main window's MDI area. Owns nothing but its widgets; a closed window is
+// destroyed.
+class TMDI : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMDI(QWidget *parent = nullptr);
+
+    TMDIType MDIType = TMDIType::mtNone;
+    TObj *Obj = nullptr;
+
+protected:
+    // Called when the window is about to close; subclasses store their layout here.
+    virtual void FormClose() {}
+    void closeEvent(QCloseEvent *event) override;
+};
+
+// Each window class registers how it is made; the main window's ShowMDI asks here.
+using TMDIFactory = std::function<TMDI *(TObj *obj)>;
+void RegisterMDIFactory(TMDIType type, TMDIFactory factory);
+// The registered factory, or an empty one.
+TMDIFactory MDIFactory(TMDIType type);

@@ -1,0 +1,48 @@
+#include "foundation/DBFactory.h"
+
+#include "foundation/AppConfig.h"
+#include "foundation/firebird/FbDatabase.h"
+#include "foundation/firebird/FbStatement.h"
+#include "foundation/firebird/FbTransaction.h"
+
+#include <QSettings>
+
+namespace {
+const char *const DefaultUser = "SYSDBA";
+const char *const DefaultPassword = "vostramel";
+}
+
+DbCredentials ReadDbCredentials()
+{
+    QSettings ini(AppConfig::iniPath(QStringLiteral("client.ini")), QSettings::IniFormat);
+    DbCredentials c;
+    c.user = ini.value(QStringLiteral("Database/User"), QString::fromLatin1(DefaultUser)).toString();
+    c.password = ini.value(QStringLiteral("Database/Password"), QString::fromLatin1(DefaultPassword)).toString();
+    return c;
+}
+
+std::unique_ptr<FbDatabase> DBParamsNew()
+{
+    const DbCredentials c = ReadDbCredentials();
+    auto db = std::make_unique<FbDatabase>();
+    db->setParams({QStringLiteral("user_name=") + c.user, QStringLiteral("password=") + c.password,
+                   QStringLiteral("lc_ctype=UTF8")});
+    return db;
+}
+
+std::unique_ptr<FbTransaction> ReadTrNew(FbDatabase &db)
+{
+    return std::make_unique<FbTransaction>(
+        db, QStringList{QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+}
+
+std::unique_ptr<FbTransaction> ChangeTrNew(FbDatabase &db)
+{
+    return std::make_unique<FbTransaction>(
+        db, QStringList{QStringLiteral("nowait"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+}
+
+std::unique_ptr<FbStatement> SQLNew(FbDatabase &db, FbTransaction &tr)
+{
+    return std::make_unique<FbStatement>(db, &tr);
+}
