@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ExceptionPos.h"
 #include "foundation/Variant.h"
 
 #include <QString>

@@ -1,0 +1,133 @@
+#include "client/app/MainForm.h"
+#include "client/workspace/CenterForm.h"
+#include "client/workspace/MsgDlgBox.h"
+#include "tests/support/Printers.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool menuVisible(QMenu *m)
+{
+    return m->menuAction()->isVisible();
+}
+
+} // namespace
+
+TEST(MainForm, StartsWithOnlyFileAndHelpAndShowsTheConnectError)
+{
+    ScriptedDialogs dialogs;
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Norvalex"));
+    EXPECT_TRUE(menuVisible(form.miFile));
+    EXPECT_TRUE(menuVisible(form.miHelp));
+    for (QMenu *m : {form.miData, form.miService, form.miRep, form.miSettings})
+        EXPECT_FALSE(menuVisible(m)) << m->title().toStdString();
+    EXPECT_FALSE(form.tbNotice->isVisibleTo(&form));
+    EXPECT_EQ(form.miLogin->text(), QStringLiteral("Авторизация..."));
+    EXPECT_EQ(form.miAbout->text(), QStringLiteral("О программе"));
+    EXPECT_EQ(form.lbLogin->text(), QStringLiteral("Пользователь:"));
+
+    // Shown for the first time, the window starts the login by itself; without a service address it fails and
+    // stays in the started state.
+    form.show();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown.size(), 1, 5000);
+    EXPECT_TRUE(dialogs.shown[0].message.startsWith(QStringLiteral("Не удалось подключиться к серверу \"\".")))
+        << dialogs.shown[0].message.toStdString();
+    EXPECT_EQ(dialogs.shown[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(form.lbLogin->text(), QStringLiteral(" "));
+    EXPECT_TRUE(form.miLogin->isEnabled());
+    EXPECT_FALSE(form.Inited());
+    EXPECT_FALSE(menuVisible(form.miData));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // For a look at the window: NORVALEX_GRAB_DIR=/some/dir workspace_tests
+    if (qEnvironmentVariableIsSet("NORVALEX_GRAB_DIR"))
+        form.grab().save(qEnvironmentVariable("NORVALEX_GRAB_DIR") + QStringLiteral("/mainform.png"));
+}
+
+TEST(MainForm, ShowMDIOpensOneWindowPerKindAndObject)
+{
+    ScriptedDialogs dialogs;
+    RegisterMDIFactory(TMDIType::mtData, [](TObj *) { return new TMDI; });
+    TMainForm form;
+    auto *a = reinterpret_cast<TObj *>(0x1000);
+    auto *b = reinterpret_cast<TObj *>(0x2000);
+    TMDI *first = form.ShowMDI(a, TMDIType::mtData);
+    EXPECT_EQ(first->MDIType, TMDIType::mtData);
+    EXPECT_EQ(first->Obj, a);
+    EXPECT_EQ(form.ShowMDI(a, TMDIType::mtData), first);
+    TMDI *second = form.ShowMDI(b, TMDIType::mtData);
+    EXPECT_NE(second, first);
+    TMDI *plain = form.ShowMDI(nullptr, TMDIType::mtNone);
+    EXPECT_EQ(form.mdiArea()->subWindowList().size(), 3);
+    EXPECT_EQ(form.ShowMDI(nullptr, TMDIType::mtNone), plain);
+    EXPECT_EQ(ERROR_TEXT_OF(form.ShowMDI(nullptr, TMDIType::mtImport)), QStringLiteral("Неизвестный тип MDI-окна."));
+
+    form.CloseSession();
+    EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(form.lbLogin->text(), QStringLiteral(" "));
+}
+
+TEST(MainForm, NoticeItemCountsAndAlerts)
+{
+    ScriptedDialogs dialogs;
+    TMainForm form;
+    form.NoticeNotify(3, true);
+    EXPECT_EQ(form.tbNotice->text(), QStringLiteral("Напоминаний: 3"));
+    EXPECT_TRUE(form.tbNotice->styleSheet().contains(QStringLiteral("red")));
+    form.NoticeNotify(0, false);
+    EXPECT_EQ(form.tbNotice->text(), QStringLiteral("Напоминаний: 0"));
+    EXPECT_TRUE(form.tbNotice->styleSheet().isEmpty());
+}
+
+TEST(MsgDlgBoxTest, ConfirmationHasRussianButtonsAndTitle)
+{
+    std::unique_ptr<QMessageBox> box(
+        TMsgDlgBox::Build(QStringLiteral("Удалить?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, nullptr));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Подтверждение"));
+    QStringList captions;
+    for (QAbstractButton *b : box->buttons())
+        captions << b->text();
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+    std::unique_ptr<QMessageBox> err(TMsgDlgBox::Build(QStringLiteral("x"), TMsgDlgType::mtError, mbOK, nullptr));
+    EXPECT_EQ(err->windowTitle(), QStringLiteral("Ошибка"));
+    EXPECT_EQ(err->buttons().at(0)->text(), QStringLiteral("OK"));
+}
+
+TEST(CenterFormTest, CentresOverTheControlAndStaysInsideTheWorkArea)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget over;
+    over.setGeometry(area.left() + 100, area.top() + 100, 200, 100);
+    over.show();
+    QWidget form;
+    form.resize(100, 50);
+    CenterForm(&over, &form);
+    EXPECT_EQ(form.frameGeometry().center().x() / 10, over.frameGeometry().center().x() / 10);
+
+    over.move(area.right() - 50, area.bottom() - 20); // near the corner: pushed back inside
+    CenterForm(&over, &form);
+    EXPECT_LE(form.frameGeometry().right(), area.right());
+    EXPECT_LE(form.frameGeometry().bottom(), area.bottom());
+
+    QWidget huge;
+    huge.resize(area.width() * 2, area.height() * 2);
+    CenterForm(&over, &huge);
+    EXPECT_LE(huge.frameGeometry().width(), area.width());
+    EXPECT_GE(huge.frameGeometry().left(), area.left());
+    EXPECT_GE(huge.frameGeometry().top(), area.top());
+}
