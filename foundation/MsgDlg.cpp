@@ -1,5 +1,6 @@
 #include "foundation/MsgDlg.h"
 
+#include "foundation/Abort.h"
 #include "foundation/ExceptionPos.h"
 
 namespace {
@@ -77,7 +78,8 @@ TModalResult MsgDlgButtonResult(TMsgDlgBtn button)
 
 void ShowException(std::exception_ptr e, QObject *fallbackParent)
 {
-    if (!e)
+    // A silent abort ends an operation without a message.
+    if (!e || IsAbort(e))
         return;
     QObject *parent = ErrorParent(e);
     MsgDlg(ErrorText(e), TMsgDlgType::mtError, mbOK, parent ? parent : fallbackParent);
