@@ -1,0 +1,128 @@
+#include "client/workspace/MyToolBar.h"
+
+#include "client/workspace/Align.h"
+#include "client/workspace/App.h"
+
+#include <QMenu>
+#include <QToolButton>
+
+TMyToolBtn::TMyToolBtn(TMyToolBar *bar, TBtnType type, const QString &caption, QObject *parent)
+    : QAction(caption, parent), BtnType(type), MyToolBar(bar)
+{
+}
+
+void TMyToolBtn::Click()
+{
+    try {
+        if (MyToolBar && MyToolBar->OnBtnClick)
+            MyToolBar->OnBtnClick(this);
+        if (OnClick)
+            OnClick(this);
+    } catch (...) {
+        ShowCurrentException(MyToolBar);
+    }
+}
+
+TMyToolBar::TMyToolBar(QWidget *AParent) : QToolBar(AParent)
+{
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setFixedHeight(26);
+    if (AParent)
+        SetAlign(this, TAlign::alTop);
+}
+
+TMyToolBtn *TMyToolBar::add(TMyToolBtn *item, TMyToolBtn *parentBtn)
+{
+    if (parentBtn) {
+        parentBtn->Items.append(item);
+        if (item->BtnType == TBtnType::btSep)
+            parentBtn->Menu->addSeparator()->setParent(item);
+        else if (item->Menu)
+            parentBtn->Menu->addMenu(item->Menu);
+        else
+            parentBtn->Menu->addAction(item);
+        return item;
+    }
+    m_items.append(item);
+    if (item->BtnType == TBtnType::btSep) {
+        addSeparator()->setParent(item);
+    } else if (item->Menu) {
+        auto *button = new QToolButton(this);
+        button->setDefaultAction(item);
+        button->setMenu(item->Menu);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setPopupMode(item->property("dropdownCombo").toBool() ? QToolButton::MenuButtonPopup
+                                                                      : QToolButton::InstantPopup);
+        item->Button = button;
+        addWidget(button);
+    } else {
+        addAction(item);
+    }
+    return item;
+}
+
+TMyToolBtn *TMyToolBar::AddBtn(TBtnType ABtnType, const QString &ACapt, TNotifyEvent AOnClick, TMyToolBtn *AParentBtn)
+{
+    auto *item = new TMyToolBtn(this, ABtnType, ACapt, this);
+    item->OnClick = std::move(AOnClick);
+    connect(item, &QAction::triggered, item, &TMyToolBtn::Click);
+    return add(item, AParentBtn);
+}
+
+TMyToolBtn *TMyToolBar::AddBtnSubmenu(TBtnType ABtnType, const QString &ACapt, TNotifyEvent AOnClick,
+                                      TMyToolBtn *AParentBtn, bool ADropdownCombo)
+{
+    auto *item = new TMyToolBtn(this, ABtnType, ACapt, this);
+    item->OnClick = std::move(AOnClick);
+    item->Menu = new QMenu(ACapt, this);
+    item->setMenu(item->Menu);
+    item->setProperty("dropdownCombo", ADropdownCombo);
+    if (ADropdownCombo)
+        connect(item, &QAction::triggered, item, &TMyToolBtn::Click); // the button part clicks
+    else
+        connect(item->Menu, &QMenu::aboutToShow, item, &TMyToolBtn::Click); // opening is the click
+    return add(item, AParentBtn);
+}
+
+TMyToolBtn *TMyToolBar::AddBtnSeparator(TMyToolBtn *AParentBtn)
+{
+    return add(new TMyToolBtn(this, TBtnType::btSep, QString(), this), AParentBtn);
+}
+
+TMyToolBtn *TMyToolBar::AddBtnFltr(TNotifyEvent AFltrClick, TNotifyEvent AResetFltrClick, TNotifyEvent AAdvFltrClick,
+                                   bool AFltrSet)
+{
+    TMyToolBtn *sub = AddBtnSubmenu(TBtnType::btFltr, QStringLiteral("Фильтр"), std::move(AFltrClick), nullptr, true);
+    AddBtn(TBtnType::btOther, QStringLiteral("Сбросить"), std::move(AResetFltrClick), sub);
+    if (AFltrSet)
+        AddBtn(TBtnType::btAdvFltr, QStringLiteral("Сложный фильтр..."), std::move(AAdvFltrClick), sub);
+    AddBtnSeparator(sub);
+    return sub;
+}
+
+namespace {
+TMyToolBtn *findIn(const QList<TMyToolBtn *> &items, TBtnType type)
+{
+    for (TMyToolBtn *item : items) {
+        if (item->BtnType == type)
+            return item;
+        if (TMyToolBtn *inner = findIn(item->Items, type))
+            return inner;
+    }
+    return nullptr;
+}
+} // namespace
+
+TMyToolBtn *TMyToolBar::GetByBtnType(TBtnType ABtnType) const
+{
+    return findIn(m_items, ABtnType);
+}
+
+void TMyToolBar::SetEnabled(bool enabled)
+{
+    for (TMyToolBtn *item : m_items)
+        item->setEnabled(enabled);
+    setEnabled(enabled);
+}

@@ -1,0 +1,214 @@
+#include "client/workspace/Form.h"
+#include "client/workspace/MyToolBar.h"
+#include "client/workspace/PageCon.h"
+#include "client/workspace/PnBotBtns.h"
+#include "client/workspace/VT.h"
+#include "client/workspace/WinTitle.h"
+#include "foundation/ExceptionPos.h"
+#include "tests/support/Printers.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void grab(QWidget *w, const char *name)
+{
+    if (qEnvironmentVariableIsSet("NORVALEX_GRAB_DIR"))
+        w->grab().save(qEnvironmentVariable("NORVALEX_GRAB_DIR") + QLatin1Char('/') + QLatin1String(name) +
+                       QStringLiteral(".png"));
+}
+
+// Presses a key in the form once its modal loop runs; returns the modal result.
+int pressInModal(TForm *form, Qt::Key key)
+{
+    QTimer::singleShot(0, form, [form, key] { QTest::keyClick(form, key); });
+    return form->ShowModal();
+}
+
+} // namespace
+
+TEST(PnBotBtnsTest, ThreeButtonsPlacedFromTheRight)
+{
+    QWidget host;
+    host.resize(400, 200);
+    auto *strip = new TPnBotBtns(&host);
+    strip->AddButton(QStringLiteral("Очистить"), nullptr, 2, TBotBtnType::bbtClear);
+    strip->AddOkCancel(nullptr, nullptr);
+    host.show();
+    EXPECT_EQ(strip->height(), 41);
+    EXPECT_EQ(strip->minimumWidth(), 248);
+    EXPECT_EQ(strip->width(), 400);
+    TBotBtn *cancel = strip->GetButton(TBotBtnType::bbtCancel);
+    TBotBtn *ok = strip->GetButton(TBotBtnType::bbtOk);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(ok->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(cancel->geometry(), QRect(400 - 80, 8, 72, 25));
+    EXPECT_EQ(ok->geometry(), QRect(400 - 160, 8, 72, 25));
+    EXPECT_TRUE(ok->isDefault());
+    host.resize(500, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(cancel->x(), 500 - 80);
+    EXPECT_EQ(strip->GetButton(TBotBtnType::bbtClose), nullptr);
+}
+
+TEST(PnBotBtnsTest, EnterAndEscCloseACloseDialogWithOk)
+{
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        std::unique_ptr<TForm> form(FormNew(true));
+        auto *strip = new TPnBotBtns(form.get());
+        int clicks = 0;
+        strip->AddClose([&](QObject *) { ++clicks; });
+        form->resize(300, 100);
+        EXPECT_EQ(pressInModal(form.get(), key), mrOk);
+        EXPECT_EQ(clicks, 1);
+    }
+    std::unique_ptr<TForm> form(FormNew(true));
+    auto *strip = new TPnBotBtns(form.get());
+    strip->AddOkCancel(nullptr, nullptr);
+    EXPECT_EQ(pressInModal(form.get(), Qt::Key_Escape), mrCancel);
+    EXPECT_EQ(pressInModal(form.get(), Qt::Key_Return), mrOk);
+}
+
+TEST(PnBotBtnsTest, FailingOkKeepsTheDialogOpenAndShowsTheMessage)
+{
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm> form(FormNew(true));
+    auto *strip = new TPnBotBtns(form.get());
+    int attempts = 0;
+    strip->AddOkCancel([&](QObject *) {
+        if (++attempts == 1)
+            RaiseErr(QStringLiteral("Заполните поле."));
+    }, nullptr);
+    TBotBtn *clear = strip->AddButton(QStringLiteral("Очистить"), [](QObject *) { RaiseErr(QStringLiteral("нет")); }, 2,
+                                      TBotBtnType::bbtClear);
+    QTimer::singleShot(0, form.get(), [&] {
+        clear->click();                                   // shown, the form stays
+        strip->GetButton(TBotBtnType::bbtOk)->click();    // raises: shown, the form stays
+        EXPECT_TRUE(form->isVisible());
+        strip->GetButton(TBotBtnType::bbtOk)->click();    // succeeds: closes with OK
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(attempts, 2);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[0].message, QStringLiteral("нет"));
+    EXPECT_EQ(dialogs.shown[1].message, QStringLiteral("Заполните поле."));
+}
+
+TEST(MyToolBarTest, FindsItemsDepthFirstAndCallsBarThenItem)
+{
+    QWidget host;
+    auto *bar = new TMyToolBar(&host);
+    QStringList calls;
+    bar->OnBtnClick = [&](QObject *s) { calls << QStringLiteral("bar:") + static_cast<QAction *>(s)->text(); };
+    TMyToolBtn *add = bar->AddBtn(TBtnType::btAdd, QStringLiteral("Добавить"),
+                                  [&](QObject *s) { calls << QStringLiteral("item:") + static_cast<QAction *>(s)->text(); });
+    TMyToolBtn *fltr = bar->AddBtnFltr(nullptr, nullptr, nullptr, true);
+    bar->AddBtn(TBtnType::btOther, QStringLiteral("Ещё"), nullptr);
+    EXPECT_EQ(bar->GetByBtnType(TBtnType::btFltr), fltr);
+    TMyToolBtn *adv = bar->GetByBtnType(TBtnType::btAdvFltr);
+    ASSERT_NE(adv, nullptr);
+    EXPECT_EQ(adv->text(), QStringLiteral("Сложный фильтр..."));
+    EXPECT_EQ(bar->GetByBtnType(TBtnType::btOther)->text(), QStringLiteral("Сбросить")); // inside the submenu first
+    EXPECT_EQ(bar->GetByBtnType(TBtnType::btCount), nullptr);
+    EXPECT_EQ(fltr->Items.size(), 3);
+    EXPECT_EQ(fltr->Items.at(2)->BtnType, TBtnType::btSep);
+
+    add->trigger();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("bar:Добавить"), QStringLiteral("item:Добавить")}));
+    bar->SetEnabled(false);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(bar->isEnabled());
+
+    QWidget plain;
+    auto *bar2 = new TMyToolBar(&plain);
+    bar2->AddBtnFltr(nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(bar2->GetByBtnType(TBtnType::btAdvFltr), nullptr);
+}
+
+TEST(PageConTest, AddingSheetsKeepsTheFirstVisibleWithoutOnChange)
+{
+    QWidget host;
+    host.resize(300, 200);
+    auto *pc = new TPageCon(&host, 0);
+    SetAlign(pc, TAlign::alClient);
+    int changes = 0;
+    pc->OnChange = [&] { ++changes; };
+    TTabSh *a = pc->AddTabSh(QStringLiteral("Первая"));
+    TTabSh *b = pc->AddTabSh(QStringLiteral("Вторая"));
+    TTabSh *c = pc->AddTabSh(QStringLiteral("Третья"));
+    host.show();
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_EQ(pc->Count(), 3);
+
+    c->Show();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_EQ(pc->ActiveTabSh(), c);
+
+    c->SetIndex(0);
+    EXPECT_EQ(c->Index(), 0);
+    EXPECT_EQ(a->Index(), 1);
+    EXPECT_EQ(c->Caption(), QStringLiteral("Третья"));
+    grab(&host, "pagecon");
+    delete b;
+    EXPECT_EQ(pc->Count(), 2);
+    pc->Clear();
+    EXPECT_EQ(pc->Count(), 0);
+}
+
+TEST(UiKitHelpers, SplitterAlignmentsTitleAndGrid)
+{
+    QWidget host;
+    host.resize(400, 300);
+    EXPECT_EQ(ERROR_TEXT_OF(SplitterCreate(&host, TAlign::alClient, 0)),
+              QStringLiteral("SplitterCreate: Неправильный параметр для разделителя."));
+    auto *title = TWinTitle::CreateAll(&host, QStringLiteral("Клиенты"));
+    EXPECT_EQ(title->text(), QStringLiteral(" Клиенты"));
+    EXPECT_EQ(title->font().pointSize(), 10);
+    auto *left = new TSPanel(&host, TAlign::alLeft, beRight, 0);
+    left->resize(120, 10);
+    TSplitter *split = SplitterCreate(&host, TAlign::alLeft, 200);
+    TVT *grid = VTCreate(&host, TVT::vkGrid, TAlign::alClient, 0);
+    QStandardItemModel model(3, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Название"), QStringLiteral("Город")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("ООО Ромашка")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("Тверь")));
+    grid->setModel(&model);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(title->geometry().top(), 0);
+    EXPECT_EQ(left->x(), 0);
+    EXPECT_EQ(left->width(), 120);
+    EXPECT_EQ(split->x(), 120);
+    EXPECT_EQ(split->width(), 3);
+    EXPECT_EQ(grid->x(), 123);
+    EXPECT_EQ(grid->y(), title->height());
+    EXPECT_TRUE(grid->header()->isVisible());
+    EXPECT_FALSE(grid->rootIsDecorated());
+
+    // Dragging the splitter resizes the panel docked before it.
+    QTest::mousePress(split, Qt::LeftButton, {}, QPoint(1, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(41, 10), split->mapToGlobal(QPointF(41, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(split, &move);
+    QTest::mouseRelease(split, Qt::LeftButton, {}, QPoint(41, 10));
+    EXPECT_EQ(left->width(), 160);
+    EXPECT_EQ(grid->x(), 163);
+    grab(&host, "uikit");
+
+    std::unique_ptr<TForm> exp(ExportFormNew());
+    EXPECT_EQ(exp->windowTitle(), QStringLiteral("Экспорт"));
+    EXPECT_EQ(exp->size(), QSize(384, 78));
+}
