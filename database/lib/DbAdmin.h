@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+class QTextStream;
+
+// The administrator's command-line tool (dbadmin): creates a database from the shipped template, upgrades one the
+// way the client does when it connects, and checks that a catalog describes its physical schema.
+//
+//   dbadmin create FILE          a new version-1 database (an existing file is never overwritten)
+//   dbadmin upgrade LOCATION     raise the catalog to the current version, one progress line per step
+//   dbadmin check LOCATION       list every difference between catalog and schema
+//
+// LOCATION follows the Firebird client: a file path opens the file in-process, "host:path" goes to a server.
+// --user and --password override the credentials of "client.ini" (default SYSDBA).
+class DbAdmin
+{
+public:
+    enum ExitCode { Ok = 0, Differences = 1, Failed = 2, Usage = 64 };
+
+    // Runs one command; `args` are the command-line arguments without the program name.
+    static int Run(const QStringList &args, QTextStream &out, QTextStream &err);
+
+    static QString HelpText();
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class FbDatabase;
+
+// Compares the catalog of a database with its physical schema and reports every difference, one line each:
+// - every object has its table, key column, primary key PK_<key>, sequence <key>;
+// - every non-virtual field has its column with the type, length, nullability and "default 0" the catalog says;
+//   every column of a registered table has its field row; every table has its object;
+// - every link has its foreign key FK_<child table>_<child column> to the parent's key with the link's delete rule,
+//   and its cascade-delete trigger when DEP_DELTR says so; every foreign key is a link; every non-virtual link
+//   field has exactly one link;
+// - every summary trigger has its database triggers;
+// - every nested set (card controls, view columns, filter and formula nodes, hierarchy objects) is valid;
+// - every code-table row carries an SID the program knows (checked at the current catalog version only).
+// Reads in a transaction of its own; changes nothing. Raises only when the catalog cannot be read at all.
+class SchemaCheck
+{
+public:
+    explicit SchemaCheck(FbDatabase &db);
+
+    QStringList Run();
+
+    // Whether the LFT/RGT pairs (one tree) form a valid nested set: the root 1 .. 2n, every number used once,
+    // every node inside its parent. The pairs may come in any order.
+    static bool ValidNestedSet(QList<std::pair<qint64, qint64>> nodes);
+
+private:
+    FbDatabase &m_db;
+};
