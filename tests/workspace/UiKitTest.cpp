@@ -1,4 +1,5 @@
 #include "client/workspace/Form.h"
+#include "client/workspace/ImageList.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnBotBtns.h"
@@ -10,6 +11,8 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTest>
@@ -211,4 +214,25 @@ TEST(UiKitHelpers, SplitterAlignmentsTitleAndGrid)
     std::unique_ptr<TForm> exp(ExportFormNew());
     EXPECT_EQ(exp->windowTitle(), QStringLiteral("Экспорт"));
     EXPECT_EQ(exp->size(), QSize(384, 78));
+}
+
+TEST(ImageListTest, EveryIndexHasItsOwnPicture)
+{
+    QPixmap strip(ImageList::Count * 20, 20);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    QSet<qint64> seen;
+    for (int i = 0; i < ImageList::Count; ++i) {
+        const QPixmap pm = ImageList::Pixmap(i);
+        ASSERT_FALSE(pm.isNull()) << i;
+        EXPECT_EQ(pm.size(), QSize(16, 16));
+        const QImage img = pm.toImage();
+        seen.insert(qHash(QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()))));
+        p.drawPixmap(i * 20 + 2, 2, pm);
+    }
+    p.end();
+    EXPECT_EQ(seen.size(), ImageList::Count); // no two indices share a picture
+    EXPECT_TRUE(ImageList::Pixmap(ImageList::Count).isNull());
+    if (qEnvironmentVariableIsSet("NORVALEX_GRAB_DIR"))
+        strip.scaled(strip.size() * 3).save(qEnvironmentVariable("NORVALEX_GRAB_DIR") + QStringLiteral("/icons.png"));
 }
