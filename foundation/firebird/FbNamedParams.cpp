@@ -2,9 +2,10 @@
 
 namespace {
 
+// Parameter names are identifiers or decimal numbers (the filter nodes' parameters are named ":0", ":1" ...).
 bool identStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_');
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
 bool identPart(QChar c)

@@ -61,7 +61,8 @@ TEST(FbNamedParamsTest, ReplacesNamesOutsideQuotesAndComments)
         {"select ':X', \"a:b\" from T -- :Y\nwhere Z = :Z /* :W */", "select ':X', \"a:b\" from T -- :Y\nwhere Z = ? /* :W */",
          {"Z"}},
         {"select 'it''s :N' from T where X=:wX_1", "select 'it''s :N' from T where X=?", {"WX_1"}},
-        {"select a:1 from T", "select a:1 from T", {}},
+        {"select T0.A from T T0 where T0.A = :0 and T0.B containing :12", "select T0.A from T T0 where T0.A = ? and T0.B containing ?",
+         {"0", "12"}},
     };
     for (const Case &c : cases) {
         const FbNamedParams p = FbNamedParams::parse(QString::fromUtf8(c.in));
