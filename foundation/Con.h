@@ -53,6 +53,10 @@ public:
     // Answers that arrive for a number nobody waits for are kept (up to this many; the oldest goes first).
     qsizetype MaxStrayAnswers = 256;
 
+    // Adds a value by its type: integers, dates and date-times (as numbers), Booleans and text. Any other
+    // type raises "Ошибка добавления данных в пакет: неизвестный тип данных ...".
+    static void AddValue(TPack &pack, const QString &name, const Variant &value);
+
 protected:
     // Lines of the socket are received from now on. The socket stays owned by the caller.
     void AttachSocket(TLineSocket *socket);
@@ -64,10 +68,6 @@ protected:
                 bool AWait);
     // Writes one packet as a line; nothing when the socket is not connected or is closing.
     void WritePack(TLineSocket *socket, const TPack &pack);
-
-    // Adds a value by its type: integers, dates and date-times (as numbers), Booleans and text. Any other
-    // type raises "Ошибка добавления данных в пакет: неизвестный тип данных ...".
-    static void AddValue(TPack &pack, const QString &name, const Variant &value);
 
     virtual void PackReceived(TLineSocket *socket, TPack &pack);
     // Sees every received line (without its CR LF) before it is decoded; clear `accept` to drop it. May raise: the
