@@ -1,0 +1,321 @@
+#include "client/catalog/UpdateDB.h"
+#include "client/core/DB.h"
+#include "database/lib/SchemaCheck.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbDatabase.h"
+#include "foundation/firebird/FbError.h"
+#include "foundation/firebird/FbStatement.h"
+#include "foundation/firebird/FbTransaction.h"
+#include "tests/support/Printers.h"
+#include "tests/support/database/TemplateDb.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+namespace {
+
+using Progress = std::tuple<int, int, int>;
+
+// A database file of its own in a temporary folder.
+struct Db
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("t.fdb"));
+};
+
+// Runs statements on the file, each committed.
+void exec(const QString &path, const QStringList &sql)
+{
+    FbDatabase db;
+    db.setDatabaseName(path);
+    db.setParams(TestDbParams());
+    db.open();
+    for (const QString &s : sql) {
+        FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
+        FbTransactionGuard g(tr);
+        FbStatement q(db, &tr);
+        q.setParamCheck(false);
+        q.setSQL(s);
+        q.execQuery();
+        g.commit();
+    }
+    db.close();
+}
+
+Variant scalar(const QString &path, const QString &sql)
+{
+    FbDatabase db;
+    db.setDatabaseName(path);
+    db.setParams(TestDbParams());
+    db.open();
+    Variant v;
+    {
+        FbTransaction tr(db, {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+        FbTransactionGuard g(tr);
+        FbStatement q(db, &tr);
+        q.setSQL(sql);
+        q.execQuery();
+        v = q.eof() ? Variant::null() : q.field(0);
+        q.close();
+    }
+    db.close();
+    return v;
+}
+
+QStringList check(const QString &path)
+{
+    FbDatabase db;
+    db.setDatabaseName(path);
+    db.setParams(TestDbParams());
+    db.open();
+    const QStringList diffs = SchemaCheck(db).Run();
+    db.close();
+    return diffs;
+}
+
+// Connects a gateway with the catalog upgrade installed; returns the progress reports.
+std::vector<Progress> connect(const QString &path)
+{
+    std::vector<Progress> progress;
+    TDB db;
+    db.Database().setParams(TestDbParams());
+    db.SetDatabaseName(path);
+    InstallCatalogUpgrade(db);
+    db.NotifyPosition = [&](int min, int max, int pos) { progress.emplace_back(min, max, pos); };
+    db.Connect();
+    db.Disconnect();
+    return progress;
+}
+
+std::string message(const std::exception_ptr &e)
+{
+    return ErrorMessage(e).toStdString();
+}
+
+std::vector<Progress> expectedProgress(int from)
+{
+    std::vector<Progress> p;
+    for (int v = from; v < 20; ++v)
+        p.emplace_back(from, 20, v);
+    return p;
+}
+
+} // namespace
+
+TEST(UpdateDB, UpgradesTheTemplateToVersion20AndTheCatalogMatchesTheSchema)
+{
+    Db d;
+    CreateV1Database(d.path);
+    EXPECT_EQ(connect(d.path), expectedProgress(1));
+    EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QStringLiteral("20"));
+    EXPECT_EQ(InfoValue(d.path, QStringLiteral("UpdateStatus")), QStringLiteral("0"));
+    EXPECT_EQ(check(d.path), QStringList());
+    EXPECT_TRUE(connect(d.path).empty()) << "a current database is not upgraded again";
+}
+
+TEST(UpdateDB, StartsFromAnIntermediateVersionAndRunsOnlyTheRemainingSteps)
+{
+    for (int from : {2, 10, 14, 18, 19}) {
+        SCOPED_TRACE(from);
+        Db d;
+        CreateDatabaseAtVersion(d.path, from);
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QString::number(from));
+        EXPECT_EQ(connect(d.path), expectedProgress(from));
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QStringLiteral("20"));
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("UpdateStatus")), QStringLiteral("0"));
+    }
+}
+
+TEST(UpdateDB, EveryIntermediateVersionKeepsTheCatalogInStepWithTheSchema)
+{
+    for (int version = 1; version <= 20; ++version) {
+        SCOPED_TRACE(version);
+        Db d;
+        CreateDatabaseAtVersion(d.path, version);
+        QStringList diffs = check(d.path);
+        // The rights added by the steps to versions 3 and 4 are described with "default 0" at once; their
+        // columns get that default only with the step to version 6.
+        if (version >= 3 && version <= 5)
+            diffs.removeIf([](const QString &d) {
+                return (d.contains(QStringLiteral("UOA.UOA_IMPORT")) || d.contains(QStringLiteral("UOA.UOA_EXPORT"))) &&
+                       d.contains(QStringLiteral("default 0"));
+            });
+        EXPECT_EQ(diffs, QStringList());
+    }
+}
+
+TEST(UpdateDB, AFailingStepLeavesItsVersionAndTellsWhetherItCommittedPartOfItsWork)
+{
+    const struct {
+        const char *what;
+        QStringList plant;
+        const char *status;
+    } cases[] = {
+        // The step's first statement that fails: creating the access table that already exists.
+        {"before its first commit", {QStringLiteral("create table ACCF (X integer)")}, "0"},
+        // After the step committed the new columns, giving the filters their level fails.
+        {"after its first commit",
+         {QStringLiteral("create exception E_PLANTED 'planted'"),
+          QStringLiteral("create trigger PLANTED for FLTR before update as begin exception E_PLANTED; end")},
+         "2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Db d;
+        CreateDatabaseAtVersion(d.path, 14);
+        exec(d.path, c.plant);
+        try {
+            connect(d.path);
+            ADD_FAILURE() << "the upgrade did not fail";
+        } catch (...) {
+            EXPECT_EQ(message(std::current_exception()), "Ошибка при обновлении базы данных c версии 14 на версию 15.");
+        }
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QStringLiteral("14"));
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("UpdateStatus")), QString::fromLatin1(c.status));
+    }
+}
+
+TEST(UpdateDB, TheClientRefusesADatabaseBrokenByAFailedStep)
+{
+    Db d;
+    CreateDatabaseAtVersion(d.path, 14);
+    exec(d.path, {QStringLiteral("create exception E_PLANTED 'planted'"),
+                  QStringLiteral("create trigger PLANTED for FLTR before update as begin exception E_PLANTED; end")});
+    EXPECT_ANY_THROW(connect(d.path));
+    try {
+        connect(d.path);
+        ADD_FAILURE() << "the broken database was accepted";
+    } catch (...) {
+        EXPECT_EQ(message(std::current_exception()), "База испорчена последним обновлением. Обратитесь к разработчикам.");
+    }
+}
+
+TEST(UpdateDB, AnotherAttachmentBlocksTheUpgradeAndNothingChanges)
+{
+    for (int version : {1, 19}) {
+        SCOPED_TRACE(version);
+        Db d;
+        CreateDatabaseAtVersion(d.path, version);
+        const QString status = InfoValue(d.path, QStringLiteral("UpdateStatus"));
+        const Variant fields = scalar(d.path, QStringLiteral("select count(*) from FLD"));
+        FbDatabase other;
+        other.setDatabaseName(d.path);
+        other.setParams(TestDbParams());
+        other.open();
+        try {
+            connect(d.path);
+            ADD_FAILURE() << "the upgrade ran beside another attachment";
+        } catch (...) {
+            EXPECT_EQ(message(std::current_exception()),
+                      "Требуется обновление базы, но это невозможно, т.к. обнаружены другие подключения к базе.");
+        }
+        other.close();
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QString::number(version));
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("UpdateStatus")), status);
+        EXPECT_EQ(scalar(d.path, QStringLiteral("select count(*) from FLD")), fields);
+    }
+}
+
+TEST(UpdateDB, StopsAtTheTargetVersion)
+{
+    Db d;
+    CreateV1Database(d.path);
+    TDB db;
+    db.Database().setParams(TestDbParams());
+    db.SetDatabaseName(d.path);
+    std::vector<int> steps;
+    db.SetCatalogUpgrade([&](TDB &gateway, int from, const TNotifyPosition &) {
+        TUpdateDB upd(gateway);
+        upd.TargetVersion = 5;
+        upd.NotifyPosition = [&](int, int, int pos) { steps.push_back(pos); };
+        upd.Update(from);
+    });
+    db.Connect();
+    db.Disconnect();
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QStringLiteral("5"));
+}
+
+// ---- the constraints and triggers of the version-20 catalog ----------------------------------------------------
+
+TEST(Catalog20, FilterRightsAreUniquePerUserOrGroupAndFilter)
+{
+    const struct {
+        const char *table;
+        const char *owner;
+    } cases[] = {{"FUA", "USR_ID"}, {"FGA", "USRGRP_ID"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        Db d;
+        CreateV20Database(d.path);
+        const QString table = QString::fromLatin1(c.table);
+        auto insert = [&](int key, int filter) {
+            return QStringLiteral("insert into %1 (%1_ID, FLTR_ID, %2, ACCF_ID) values (%3, %4, 1, 5)")
+                .arg(table, QString::fromLatin1(c.owner))
+                .arg(key)
+                .arg(filter);
+        };
+        exec(d.path, {insert(1, 1)});
+        try {
+            exec(d.path, {insert(2, 1)});
+            ADD_FAILURE() << "a second row for the same owner and filter was accepted";
+        } catch (const EFbError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("UK_") + table)) << e.message().toStdString();
+        }
+        exec(d.path, {QStringLiteral("insert into FLTR (FLTR_ID, OBJ_ID, FLTR_NAME, ACCF_ID) values (100, 14, 'x', 1)"),
+                      insert(3, 100)});
+        EXPECT_EQ(scalar(d.path, QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(c.table))),
+                  Variant(qint64(2)));
+    }
+}
+
+TEST(Catalog20, SecondSourceUsesAreCountedByTheSummaryTriggerTable)
+{
+    Db d;
+    CreateV20Database(d.path);
+    const QString count = QStringLiteral("select FLD_TRISRC2 from FLD where FLD_FIELD = 'ORDLINE_PRICE'");
+    EXPECT_EQ(scalar(d.path, count), Variant(qint64(0)));
+    const QString fld = QStringLiteral("(select FLD_ID from FLD where FLD_FIELD = '%1')");
+    exec(d.path, {QStringLiteral("insert into TRI (TRI_ID, TRITYPE_ID, DFLD_ID, SFLD_ID, S2FLD_ID, TRI_SYS, TRI_POS, "
+                                 "TRI_VER) values (100, (select TRITYPE_ID from TRITYPE where TRITYPE_SID = 'Mul'), "
+                                 "%1, %2, %3, 0, 0, 1)")
+                      .arg(fld.arg(QStringLiteral("ORDLINE_SUM")), fld.arg(QStringLiteral("ORDLINE_QTY")),
+                           fld.arg(QStringLiteral("ORDLINE_PRICE")))});
+    EXPECT_EQ(scalar(d.path, count), Variant(qint64(1)));
+    EXPECT_EQ(scalar(d.path, QStringLiteral("select FLD_TRIDST from FLD where FLD_FIELD = 'ORDLINE_SUM'")),
+              Variant(qint64(1)));
+    exec(d.path, {QStringLiteral("delete from TRI where TRI_ID = 100")});
+    EXPECT_EQ(scalar(d.path, count), Variant(qint64(0)));
+}
+
+TEST(Catalog20, DeletingAnObjectRemovesItsDocumentTemplates)
+{
+    Db d;
+    CreateV20Database(d.path);
+    EXPECT_EQ(scalar(d.path, QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'FK_OBJ_TMDC'")),
+              Variant(qint64(1)));
+    exec(d.path, {QStringLiteral("insert into OBJ (OBJ_ID, OBJ_TABLE, OBJ_NAME, OBJ_NAME2) values (100, 'TBL100', 'a', 'b')"),
+                  QStringLiteral("insert into TMDC (TMDC_ID, TMDC_NAME, TMDC_FILE, OBJ_ID) values (1, 'Счет', 'a.doc', 100)"),
+                  QStringLiteral("insert into TMDC (TMDC_ID, TMDC_NAME, TMDC_FILE, OBJ_ID) values (2, 'Акт', 'b.doc', 14)")});
+    exec(d.path, {QStringLiteral("delete from OBJ where OBJ_ID = 100")});
+    EXPECT_EQ(scalar(d.path, QStringLiteral("select list(TMDC_ID) from TMDC")), Variant(QStringLiteral("2")));
+}
+
+TEST(Catalog20, TheAdministratorSignsInWithAnEmptyPassword)
+{
+    Db d;
+    CreateV20Database(d.path);
+    TDB db;
+    db.Database().setParams(TestDbParams());
+    db.SetDatabaseName(d.path);
+    db.Connect();
+    EXPECT_TRUE(db.Login(QStringLiteral("admin"), QStringLiteral("2jmj7l5rSw0yVb/vlWAYkK/YBwk=")));
+    EXPECT_EQ(db.CurrentUserName, QStringLiteral("Администратор"));
+    db.Disconnect();
+}
