@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Crypt.h"
 #include "foundation/Variant.h"
 
 #include <QList>
@@ -14,7 +15,28 @@
 class FbDatabase;
 class FbTransaction;
 class FbStatement;
+class TCliCon;
 class TDB;
+class TCodeTables;
+
+// The code-table enumerations; their members are in client/core/CodeEnums.h.
+enum TFldType : int;
+enum TFKRule : int;
+enum TFrmlFunc : int;
+enum TFltrItType : int;
+enum TFltrItTypeOfValue : int;
+enum TFltrItFn : int;
+enum TCtrlType : int;
+enum TAcc : int;
+enum TAccF : int;
+enum TDateGrp : int;
+enum TTriType : int;
+
+// Frees the gateway's code tables (client/core/CodeTables.h).
+struct TCodeTablesDeleter
+{
+    void operator()(TCodeTables *p) const;
+};
 
 // Progress of long work (catalog loading and upgrading): minimum, maximum and current position.
 using TNotifyPosition = std::function<void(int min, int max, int position)>;
@@ -48,12 +70,21 @@ public:
     TDB(const TDB &) = delete;
     TDB &operator=(const TDB &) = delete;
 
-    // Coordination service session.
+    // Coordination service session (TCliCon, created on the first ServerConnect with the transport secret of
+    // "client.ini"). When an established session breaks, the reason is shown as "Подключение к серверу
+    // прервано. <reason>" and TerminateApplication is called (by default it ends the application's event loop
+    // with exit code 1).
     QString ServerAddr;
     QString ServerPort = QStringLiteral("3040");
     void ServerConnect();
     bool ServerConnected() const;
     void ServerDisconnect();
+    std::unique_ptr<TCliCon> CliCon;
+    std::function<void()> TerminateApplication;
+
+    // Password hashing (TCrypt::SHAStr) on the context "Norvalex Client", in the ANSI code page of "client.ini".
+    TCrypt Crypt;
+    TCryptContext Prov;
 
     // Database.
     void SetDatabaseName(const QString &location);
@@ -121,7 +152,59 @@ public:
     double CurrentDate();
     double CurrentDateTime();
 
+    // Code tables bound to the enumerations by SId (client/core/CodeTables.h). Each table is read on its first use
+    // through the read transaction and kept for the life of the gateway. A Null code gives the "none" member
+    // without reading; the "none" member gives a Null code. Misses raise the messages of each operation.
+    TCodeTables &CodeTables();
+    TFldType CodeToFldType(const Variant &ACode);
+    Variant FldTypeToCode(TFldType AFldType);
+    QString FldTypeToName(TFldType AFldType);
+    int FldTypeToColWidth(TFldType AFldType);
+    Variant FldTypeToLen(TFldType AFldType);
+    TFKRule CodeToFKRule(const Variant &ACode);
+    Variant FKRuleToCode(TFKRule AFKRule);
+    QString FKRuleToSQL(TFKRule AFKRule);
+    TFrmlFunc CodeToFrmlFunc(const Variant &ACode);
+    Variant FrmlFuncToCode(TFrmlFunc AFrmlFunc);
+    QString FrmlFuncToName(TFrmlFunc AFrmlFunc);
+    TFltrItType CodeToFltrItType(const Variant &ACode);
+    Variant FltrItTypeToCode(TFltrItType AType);
+    QString FltrItTypeToName(TFltrItType AType);
+    QString FltrItTypeToShortName(bool ANot, TFltrItType AType);
+    TFltrItTypeOfValue CodeToFltrItTypeOfValue(const Variant &ACode);
+    Variant FltrItTypeOfValueToCode(TFltrItTypeOfValue ATypeOfValue);
+    QString FltrItTypeOfValueToName(TFltrItTypeOfValue ATypeOfValue);
+    TFltrItFn CodeToFltrItFn(const Variant &ACode);
+    Variant FltrItFnToCode(TFltrItFn AFn);
+    QString FltrItFnToName(TFltrItFn AFn);
+    TCtrlType CodeToCtrlType(const Variant &ACode);
+    Variant CtrlTypeToCode(TCtrlType ACtrlType);
+    QString CtrlTypeToName(TCtrlType ACtrlType);
+    TAcc CodeToAcc(const Variant &ACode);
+    Variant AccToCode(TAcc AAcc);
+    QString AccToName(TAcc AAcc);
+    TAccF CodeToAccF(const Variant &ACode);
+    Variant AccFToCode(TAccF AAccF);
+    QString AccFToName(TAccF AAccF);
+    TDateGrp CodeToDateGrp(const Variant &ACode);
+    Variant DateGrpToCode(TDateGrp ADateGrp);
+    QString DateGrpToName(TDateGrp ADateGrp);
+    QString DateGrpToShort(TDateGrp ADateGrp);
+    qint64 TriTypeToCode(TTriType ATriType);
+    TTriType CodeToTriType(qint64 ACode);
+    QString CodeToTriTypeName(qint64 ACode);
+
+    // Field values between variants, the user's regional settings (QLocale(): separators, short date and time
+    // formats) and the locale-free text kept in catalog columns (client/core/DBConvert.cpp).
+    Variant StrToVarByFldType(const QString &AStr, TFldType AFldType);
+    QString VarToStrByFldType(const Variant &AValue, TFldType AFldType, bool AFormat);
+    Variant DBStrToVarByFldType(const Variant &AValue, TFldType AFldType);
+    Variant VarToDBStrByFldType(const Variant &AValue, TFldType AFldType);
+    // The start of the period of ADate (a day serial) moved by ALag periods.
+    double StartOfThe(double ADate, TDateGrp AGrp, int ALag);
+
 private:
+    void CliConTerminate(const QString &reason);
     void bindAll(FbStatement &q, const QStringList &names, const QList<Variant> &values, const QString &prefix);
 
     std::unique_ptr<FbDatabase> ibdb;
@@ -131,6 +214,7 @@ private:
     std::unique_ptr<FbStatement> IBSQLC;
     std::unique_ptr<TCatalog> m_catalog;
     TCatalogUpgrade m_upgrade;
+    std::unique_ptr<TCodeTables, TCodeTablesDeleter> m_codeTables;
     bool m_connected = false;
     bool m_loaded = false;
 };
