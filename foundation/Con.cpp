@@ -65,7 +65,7 @@ void TCon::readLines(TLineSocket *socket)
         }
         try {
             bool accept = true;
-            FilterLine(line, accept);
+            FilterLine(socket, line, accept);
             if (socket->Closing || socket->state() != QAbstractSocket::ConnectedState)
                 return;
             if (!accept)
@@ -81,8 +81,8 @@ void TCon::readLines(TLineSocket *socket)
 
 void TCon::receiveFailed(TLineSocket *socket, const QString &message)
 {
-    socket->Closing = true;
     socket->Lines.Clear();
+    // Told before the close, so that a last packet written by the derived class still goes out first.
     try {
         ReceiveError(socket, message);
     } catch (...) {
@@ -107,7 +107,6 @@ void TCon::handOn(const TMessage &)
     } catch (...) {
         const QString message = ErrorMessage(std::current_exception());
         if (r.socket) {
-            r.socket->Closing = true;
             try {
                 DispatchError(r.socket, message);
             } catch (...) {
@@ -225,7 +224,7 @@ void TCon::PackReceived(TLineSocket *socket, TPack &pack)
         OnResvPack(socket, pack);
 }
 
-void TCon::FilterLine(const QByteArray &, bool &) {}
+void TCon::FilterLine(TLineSocket *, const QByteArray &, bool &) {}
 
 void TCon::ReceiveError(TLineSocket *, const QString &) {}
 

@@ -70,9 +70,9 @@ protected:
     void WritePack(TLineSocket *socket, const TPack &pack);
 
     virtual void PackReceived(TLineSocket *socket, TPack &pack);
-    // Sees every received line (without its CR LF) before it is decoded; clear `accept` to drop it. May raise: the
-    // error is then a receive error.
-    virtual void FilterLine(const QByteArray &line, bool &accept);
+    // Sees every received line of the socket (without its CR LF) before it is decoded; clear `accept` to drop it.
+    // May raise: the error is then a receive error.
+    virtual void FilterLine(TLineSocket *socket, const QByteArray &line, bool &accept);
     // Called before the socket is closed, so that the derived class may still tell the peer why.
     virtual void ReceiveError(TLineSocket *socket, const QString &message);
     virtual void DispatchError(TLineSocket *socket, const QString &message);

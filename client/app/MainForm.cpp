@@ -53,6 +53,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     m_db = std::make_unique<TDB>();
     m_db->ServerAddr = m_serverAddr;
+    m_db->ServerPort = ClientSettings::Read().Port;
     SetDB(m_db.get());
 
     m_mdi = new QMdiArea(this);

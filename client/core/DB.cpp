@@ -1,11 +1,16 @@
 #include "client/core/DB.h"
 
+#include "client/core/CliCon.h"
+#include "client/core/ClientSettings.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
+#include "foundation/MsgDlg.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -51,6 +56,9 @@ TDB::TDB()
     : ibdb(DBParamsNew()), ibtrs(ReadTrNew(*ibdb)), ibtrc(ChangeTrNew(*ibdb)), IBSQLS(SQLNew(*ibdb, *ibtrs)),
       IBSQLC(SQLNew(*ibdb, *ibtrc))
 {
+    TerminateApplication = [] { QCoreApplication::exit(1); };
+    Prov = Crypt.AcquireContextForce(QStringLiteral("Norvalex Client"));
+    Prov.AnsiCodePage = ClientSettings::Read().AnsiCodePage;
 }
 
 TDB::~TDB()
@@ -67,24 +75,55 @@ TDB::~TDB()
 
 void TDB::ServerConnect()
 {
-    RaiseErrFmt(QStringLiteral("Не удалось подключиться к серверу \"%s\"."), {ServerAddr});
+    try {
+        if (!CliCon) {
+            auto con = std::make_unique<TCliCon>(ClientSettings::TransportSecret());
+            con->OnTerminate = [this](const QString &reason) { CliConTerminate(reason); };
+            CliCon = std::move(con);
+        }
+        CliCon->Connect(ServerAddr, ServerPort);
+        CliCon->GetDbLocation();
+        SetDatabaseName(CliCon->DatabaseName);
+    } catch (...) {
+        RaiseErrFmt(QStringLiteral("Не удалось подключиться к серверу \"%s\"."), {ServerAddr});
+    }
 }
 
 bool TDB::ServerConnected() const
 {
-    return false;
+    return CliCon && CliCon->Connected();
 }
 
-void TDB::ServerDisconnect() {}
+void TDB::ServerDisconnect()
+{
+    if (CliCon)
+        CliCon->Disconnect();
+}
+
+void TDB::CliConTerminate(const QString &reason)
+{
+    try {
+        MsgDlg(Format(QStringLiteral("%s %s"), {QStringLiteral("Подключение к серверу прервано."), reason}),
+               TMsgDlgType::mtError, mbOK, nullptr);
+    } catch (...) {
+        // Nobody can be told (no dialog handler); the application ends all the same.
+    }
+    if (TerminateApplication)
+        TerminateApplication();
+}
 
 double TDB::CurrentDate()
 {
-    RaiseErr(QStringLiteral("TDB.CurrentDate: Нет подключения к серверу."));
+    if (!ServerConnected())
+        RaiseErr(QStringLiteral("TDB.CurrentDate: Нет подключения к серверу."));
+    return CliCon->GetDate();
 }
 
 double TDB::CurrentDateTime()
 {
-    RaiseErr(QStringLiteral("TDB.CurrentDateTime: Нет подключения к серверу."));
+    if (!ServerConnected())
+        RaiseErr(QStringLiteral("TDB.CurrentDateTime: Нет подключения к серверу."));
+    return CliCon->GetDateTime();
 }
 
 // ---- database ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Crypt.h"
 #include "foundation/Variant.h"
 
 #include <QList>
@@ -14,6 +15,7 @@
 class FbDatabase;
 class FbTransaction;
 class FbStatement;
+class TCliCon;
 class TDB;
 class TCodeTables;
 
@@ -68,12 +70,21 @@ public:
     TDB(const TDB &) = delete;
     TDB &operator=(const TDB &) = delete;
 
-    // Coordination service session.
+    // Coordination service session (TCliCon, created on the first ServerConnect with the transport secret of
+    // "client.ini"). When an established session breaks, the reason is shown as "Подключение к серверу
+    // прервано. <reason>" and TerminateApplication is called (by default it ends the application's event loop
+    // with exit code 1).
     QString ServerAddr;
     QString ServerPort = QStringLiteral("3040");
     void ServerConnect();
     bool ServerConnected() const;
     void ServerDisconnect();
+    std::unique_ptr<TCliCon> CliCon;
+    std::function<void()> TerminateApplication;
+
+    // Password hashing (TCrypt::SHAStr) on the context "Norvalex Client", in the ANSI code page of "client.ini".
+    TCrypt Crypt;
+    TCryptContext Prov;
 
     // Database.
     void SetDatabaseName(const QString &location);
@@ -193,6 +204,7 @@ public:
     double StartOfThe(double ADate, TDateGrp AGrp, int ALag);
 
 private:
+    void CliConTerminate(const QString &reason);
     void bindAll(FbStatement &q, const QStringList &names, const QList<Variant> &values, const QString &prefix);
 
     std::unique_ptr<FbDatabase> ibdb;

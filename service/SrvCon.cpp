@@ -1,0 +1,166 @@
+#include "service/SrvCon.h"
+
+#include "foundation/DateSerial.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/Format.h"
+#include "foundation/Pack.h"
+
+#include <QTcpServer>
+
+namespace {
+
+// A client that sends requests but does not read the answers is dropped once this much waits to go out to it.
+constexpr qint64 MaxPendingOutput = 1 << 20;
+
+} // namespace
+
+class TSrvCon::Listener : public QTcpServer
+{
+public:
+    explicit Listener(TSrvCon &owner) : m_owner(owner) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_owner.accept(descriptor); }
+
+private:
+    TSrvCon &m_owner;
+};
+
+TSrvCon::TSrvCon(const QByteArray &transportSecret, QObject *parent)
+    : TCon(transportSecret, parent), Clock([] { return QDateTime::currentDateTime(); })
+{
+    // Nobody on this side ever waits for an answer: a client's "answers" are dropped at once.
+    MaxStrayAnswers = 0;
+    connect(&m_timer, &QTimer::timeout, this, &TSrvCon::dropIdle);
+}
+
+TSrvCon::~TSrvCon()
+{
+    Stop();
+    for (TWSocketServerClient *c : std::as_const(m_clients)) {
+        disconnect(c, nullptr, this, nullptr);
+        delete c;
+    }
+}
+
+QByteArray TSrvCon::Greeting()
+{
+    return Format(QStringLiteral("Welcome to %s Server. Protocol %d."), {QStringLiteral("Norvalex"), Protocol})
+               .toLatin1()
+           + "\r\n";
+}
+
+void TSrvCon::Start(quint16 APort, const QHostAddress &AAddress)
+{
+    if (Listening())
+        return;
+    auto listener = std::make_unique<Listener>(*this);
+    // Many clients may connect at the same moment (the start of a working day).
+    listener->setListenBacklogSize(1024);
+    if (!listener->listen(AAddress, APort))
+        RaiseErrFmt(QStringLiteral("Не удалось открыть порт %d: %s"), {APort, listener->errorString()});
+    m_listener = std::move(listener);
+    m_timer.start(IdleCheckInterval);
+}
+
+void TSrvCon::Stop()
+{
+    if (!Listening())
+        return;
+    m_timer.stop();
+    m_listener->close();
+    m_listener.reset();
+    const QSet<TWSocketServerClient *> clients = m_clients;
+    for (TWSocketServerClient *c : clients)
+        c->CloseDelayed();
+}
+
+bool TSrvCon::Listening() const
+{
+    return m_listener && m_listener->isListening();
+}
+
+quint16 TSrvCon::Port() const
+{
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+void TSrvCon::accept(qintptr descriptor)
+{
+    auto *client = new TWSocketServerClient(this);
+    if (!client->setSocketDescriptor(descriptor)) {
+        delete client;
+        return;
+    }
+    client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    client->LastActivity = std::chrono::steady_clock::now();
+    m_clients.insert(client);
+    connect(client, &QAbstractSocket::disconnected, this, [this, client] {
+        m_clients.remove(client);
+        client->deleteLater();
+    });
+    AttachSocket(client);
+    client->write(Greeting());
+}
+
+void TSrvCon::dropIdle()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const QSet<TWSocketServerClient *> clients = m_clients;
+    for (TWSocketServerClient *c : clients)
+        if (now - c->LastActivity > IdleLimit)
+            c->abort();
+}
+
+void TSrvCon::PackReceived(TLineSocket *socket, TPack &pack)
+{
+    auto *client = static_cast<TWSocketServerClient *>(socket);
+    const QString com = pack.GetCom();
+    TPack answer;
+    answer.AddCom(com);
+    if (pack.HasPair(QStringLiteral("InRetId")))
+        answer.AddInt(QStringLiteral("OutRetId"), pack.GetInt(QStringLiteral("InRetId")));
+    client->LastActivity = std::chrono::steady_clock::now();
+
+    if (com == QLatin1String("GetDbLocation")) {
+        answer.AddResTrue();
+        answer.AddStr(QStringLiteral("DatabaseName"), DatabaseName);
+    } else if (com == QLatin1String("GetDate")) {
+        answer.AddResTrue();
+        answer.AddDate(QStringLiteral("Date"), DateSerial::fromDate(Clock().date()));
+    } else if (com == QLatin1String("GetDateTime")) {
+        answer.AddResTrue();
+        answer.AddDate(QStringLiteral("DateTime"), DateSerial::fromDateTime(Clock()));
+    } else if (com == QLatin1String("Ping")) {
+        return;
+    } else if (com == QLatin1String("Discon")) {
+        client->CloseDelayed();
+        return;
+    } else {
+        answer.AddResFalse(QStringLiteral("Неизвестная команда протокола: ") + com + QStringLiteral("."));
+        WritePack(client, answer);
+        client->CloseDelayed();
+        return;
+    }
+    WritePack(client, answer);
+    if (client->bytesToWrite() > MaxPendingOutput)
+        client->abort();
+}
+
+void TSrvCon::sendDiscon(TLineSocket *socket, const QString &message)
+{
+    TPack discon;
+    discon.AddCom(QStringLiteral("Discon"));
+    discon.AddErr(message);
+    WritePack(socket, discon);
+}
+
+void TSrvCon::ReceiveError(TLineSocket *socket, const QString &message)
+{
+    sendDiscon(socket, message);
+}
+
+void TSrvCon::DispatchError(TLineSocket *socket, const QString &message)
+{
+    sendDiscon(socket, message);
+}
