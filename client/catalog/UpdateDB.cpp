@@ -443,7 +443,7 @@ void TUpdateDB::Update4to5(bool &ASafe)
 void TUpdateDB::Update5to6(bool &)
 {
     const qint64 tmdc = AddObj(QStringLiteral("TMDC"), QStringLiteral("Шаблон документа"), QStringLiteral("Шаблоны документов"),
-                               false, true, true, true, QStringLiteral("%s"));
+                               true, true, true, true, QStringLiteral("%s"));
     const qint64 name = AddFld(QStringLiteral("TMDC"), QStringLiteral("TMDC_NAME"), QStringLiteral("Название"), tmdc,
                                false, ftStr, false, true, 50, false, false);
     AddFld(QStringLiteral("TMDC"), QStringLiteral("TMDC_FILE"), QStringLiteral("Файл"), tmdc, false, ftStr, false, true,
@@ -783,7 +783,7 @@ void TUpdateDB::Update16to17(bool &ASafe)
     for (const auto &r : rights) {
         const QString table = QString::fromUtf8(r.table), owner = QString::fromUtf8(r.owner);
         const QString ownerKey = owner + QStringLiteral("_ID");
-        const qint64 obj = AddObj(table, QString::fromUtf8(r.name), QString::fromUtf8(r.name2), false, true, true, false,
+        const qint64 obj = AddObj(table, QString::fromUtf8(r.name), QString::fromUtf8(r.name2), true, true, true, false,
                                   QString());
         const qint64 fltr = AddFld(table, QStringLiteral("FLTR_ID"), QStringLiteral("Фильтр"), obj, true, ftFK, false,
                                    true, 1, false, false);
@@ -802,7 +802,7 @@ void TUpdateDB::Update16to17(bool &ASafe)
         m_db.UpdRows(QStringLiteral("OBJ"), {QStringLiteral("OBJ_NOMENU")}, {1}, {QStringLiteral("OBJ_ID")}, {obj}, 1);
     }
 
-    const qint64 params = AddObj(QStringLiteral("PARAMS"), QStringLiteral("Параметры"), QStringLiteral("Параметры"), false,
+    const qint64 params = AddObj(QStringLiteral("PARAMS"), QStringLiteral("Параметры"), QStringLiteral("Параметры"), true,
                                  true, true, false, QString());
     const qint64 conf = AddFld(QStringLiteral("PARAMS"), QStringLiteral("PARAMS_CONFNAME"),
                                QStringLiteral("Название конфигурации"), params, false, ftStr, false, true, 100, false,

@@ -319,3 +319,41 @@ TEST(Catalog20, TheAdministratorSignsInWithAnEmptyPassword)
     EXPECT_EQ(db.CurrentUserName, QStringLiteral("Администратор"));
     db.Disconnect();
 }
+
+TEST(Catalog20, WhatTheStepsLeaveInTheShippedCatalog)
+{
+    Db d;
+    CreateV20Database(d.path);
+    const struct {
+        const char *sql;
+        Variant expected;
+    } cases[] = {
+        // Objects the upgrade creates are system catalog reference books that load all rows.
+        {"select count(*) from OBJ where OBJ_TABLE in ('TMDC', 'FLTRITTOV', 'FLTRITFN', 'ACCF', 'FUA', 'FGA', 'PARAMS') "
+         "and OBJ_REF = 1 and OBJ_SYS = 1 and OBJ_META = 1 and OBJ_FETCHALL = 1",
+         Variant(qint64(7))},
+        {"select count(*) from OBJ where OBJ_META = 1 and OBJ_FETCHALL = 0", Variant(qint64(0))},
+        // The system filters: one left, on the filter table and on the filters of an object, hidden for all.
+        {"select list(FLTR_ID || ':' || OBJ_ID || ':' || DEP_ID || ':' || ACCF_ID) from FLTR", Variant("1:20:4:7")},
+        {"select count(*) from FLD where FLD_FIELD in ('FLTR_MAND', 'OBJ_HASTMPL', 'UOA_ADVLIST')", Variant(qint64(0))},
+        {"select CRD_SID from CRD where CRD_ID = 35", Variant("All")},
+        {"select count(*) from CRD where CRD_ID = 34", Variant(qint64(0))},
+        {"select OBJ_TMPL from OBJ where OBJ_ID = 9", Variant("%s < %s (%s)")},
+        {"select FLD_LEN from FLD where FLD_ID = 29", Variant(qint64(200))},
+        {"select list(FLD_NAME, '|') from (select FLD_NAME from FLD where FLD_ID in (137, 149, 150, 155) order by FLD_ID)",
+         Variant("Условие|Тип константы|Функция|Константа")},
+        {"select CTRLTYPE_SID || ' ' || CTRLTYPE_NAME from CTRLTYPE where CTRLTYPE_ID = 9", Variant("ObjEditBtn Поле с кнопкой")},
+        {"select count(*) from FRMLFUNC", Variant(qint64(28))},
+        {"select count(*) from TRITYPE", Variant(qint64(8))},
+        {"select PARAMS_CONFNAME from PARAMS where PARAMS_ID = 1", Variant("Новая конфигурация")},
+        // The sample application belongs to the user now; its hierarchy's fields stay built in.
+        {"select count(*) from OBJ where OBJ_ID in (13, 14, 15, 16, 31, 32) and OBJ_SYS = 0", Variant(qint64(6))},
+        {"select count(*) from TRI where TRI_ID in (2, 3, 4) and TRI_SYS = 0", Variant(qint64(3))},
+        {"select count(*) from FLD where OBJ_ID = 13 and FLD_SYS = 1", Variant(qint64(4))},
+        {"select FLD_TRIDST from FLD where FLD_FIELD = 'FLD_TRISRC2'", Variant(qint64(1))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(scalar(d.path, QString::fromUtf8(c.sql)), c.expected);
+    }
+}

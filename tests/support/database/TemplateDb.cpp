@@ -32,6 +32,13 @@ QString cacheDir()
         const QString path = QDir::temp().filePath(QStringLiteral("norvalex-test-db-") +
                                                    QString::fromLatin1(h.result().toHex().left(16)));
         QDir().mkpath(path);
+        // Folders of earlier builds are left by finished runs; remove those not touched for a day.
+        const QDir temp = QDir::temp();
+        for (const QFileInfo &old : temp.entryInfoList({QStringLiteral("norvalex-test-db-*")}, QDir::Dirs)) {
+            if (old.absoluteFilePath() != QFileInfo(path).absoluteFilePath() &&
+                old.lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600)
+                QDir(old.absoluteFilePath()).removeRecursively();
+        }
         return path;
     }();
     return dir;
