@@ -135,7 +135,8 @@ TEST(CodeTables, MissesRaiseTheirMessages)
     Codes c;
     TDB &db = c.db;
     // A code table without the row of one SId: that enumerator has no code, and no code maps to it.
-    c.f.tmp().exec(QStringLiteral("delete from FLTRITFN where FLTRITFN_SID = 'CurU'"));
+    c.f.Exec(QStringLiteral("delete from FLTRITFN where FLTRITFN_SID = 'CurU'"));
+    c.f.Commit();
     struct Case { std::function<void()> call; const char *error; };
     const Case cases[] = {
         {[&] { db.CodeToFldType(999); }, "TDB.CodeToFldType: Тип поля с кодом \"999\" не найден."},
@@ -190,8 +191,9 @@ TEST(CodeTables, UnknownSIdsFailTheLoadExceptInFilterTables)
     const char *tables[] = {"FLDTYPE", "FKRULE", "FRMLFUNC", "FLTRITTP", "FLTRITTOV", "FLTRITFN",
                             "CTRLTYPE", "ACC", "ACCF", "DATEGRP", "TRITYPE"};
     for (const char *t : tables)
-        c.f.tmp().exec(QStringLiteral("insert into %1 (%1_ID, %1_SID, %1_NAME) values (500, 'Mystery', 'X')")
-                           .arg(QString::fromLatin1(t)));
+        c.f.Exec(QStringLiteral("insert into %1 (%1_ID, %1_SID, %1_NAME) values (500, 'Mystery', 'X')")
+                     .arg(QString::fromLatin1(t)));
+    c.f.Commit();
     struct Case { std::function<void()> call; const char *error; };
     const Case cases[] = {
         {[&] { db.CodeToFldType(1); }, "Тип поля с идентификатором \"Mystery\" не известен системе."},

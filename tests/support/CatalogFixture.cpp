@@ -5,6 +5,8 @@
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
 
+#include <QFile>
+
 #include <vector>
 
 namespace {
@@ -175,29 +177,68 @@ Variant orNull(const QString &s)
 
 } // namespace
 
-CatalogFixture::CatalogFixture()
+// The database every fixture starts from, built once per program.
+struct Prototype
 {
+    QTemporaryDir dir;
+    QString path;
+    CatalogFixture::State state;
+};
+
+CatalogFixture::CatalogFixture(Build, const QString &path) : m_path(path)
+{
+    m_db = std::make_unique<FbDatabase>();
+    m_db->setDatabaseName(m_path);
+    m_db->setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
+                     QStringLiteral("lc_ctype=UTF8")});
+    m_db->createDatabase();
     CreateSchema();
-    m_tr = std::make_unique<FbTransaction>(m_tmp.db(), QStringList{QStringLiteral("write"),
-                                                                   QStringLiteral("concurrency"),
-                                                                   QStringLiteral("wait")});
-    m_tr->start();
+    Open();
     Insert(QStringLiteral("INFO"), {QStringLiteral("INFO_ID"), QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
            {1, "dbver", "20"});
     Insert(QStringLiteral("INFO"), {QStringLiteral("INFO_ID"), QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
            {2, "UpdateStatus", "0"});
     Insert(QStringLiteral("INFO"), {QStringLiteral("INFO_ID"), QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
            {3, "guid", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"});
-    m_lastId[QStringLiteral("INFO")] = 3;
+    m_state.lastId[QStringLiteral("INFO")] = 3;
     FillCodeTables();
     DescribeCatalog();
     Commit();
+}
+
+CatalogFixture::CatalogFixture()
+{
+    static const std::unique_ptr<Prototype> proto = [] {
+        auto p = std::make_unique<Prototype>();
+        p->path = p->dir.filePath(QStringLiteral("catalog.fdb"));
+        CatalogFixture built(Build{}, p->path);
+        p->state = built.m_state;
+        return p;
+    }();
+    m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    if (!QFile::copy(proto->path, m_path))
+        RaiseErrFmt(QStringLiteral("CatalogFixture: cannot copy %s"), {proto->path});
+    m_state = proto->state;
+    m_db = std::make_unique<FbDatabase>();
+    m_db->setDatabaseName(m_path);
+    m_db->setParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=masterkey"),
+                     QStringLiteral("lc_ctype=UTF8")});
+    m_db->open();
+    Open();
 }
 
 CatalogFixture::~CatalogFixture()
 {
     m_inserts.clear();
     m_tr.reset();
+    m_db.reset();
+}
+
+void CatalogFixture::Open()
+{
+    m_tr = std::make_unique<FbTransaction>(*m_db, QStringList{QStringLiteral("write"), QStringLiteral("concurrency"),
+                                                              QStringLiteral("wait")});
+    m_tr->start();
 }
 
 void CatalogFixture::CreateSchema()
@@ -222,9 +263,9 @@ void CatalogFixture::CreateSchema()
         script << QStringLiteral("create sequence %1_ID").arg(name);
     }
     // One transaction for the whole schema: every commit of a new database waits for the disk.
-    FbTransaction tr(m_tmp.db(), {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
+    FbTransaction tr(*m_db, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
     FbTransactionGuard g(tr);
-    FbStatement q(m_tmp.db(), &tr);
+    FbStatement q(*m_db, &tr);
     q.setParamCheck(false);
     for (const QString &sql : script) {
         q.setSQL(sql);
@@ -249,7 +290,7 @@ void CatalogFixture::FillCodeTables()
                {QStringLiteral("FLDTYPE_ID"), QStringLiteral("FLDTYPE_SID"), QStringLiteral("FLDTYPE_NAME"),
                 QStringLiteral("FLDTYPE_COLWIDTH"), QStringLiteral("FLDTYPE_LEN"), QStringLiteral("FLDTYPE_FRML")},
                {id, t.sid, t.name, t.width, t.len, t.frml});
-        m_codes[QStringLiteral("FLDTYPE/") + QString::fromLatin1(t.sid)] = id;
+        m_state.codes[QStringLiteral("FLDTYPE/") + QString::fromLatin1(t.sid)] = id;
     }
     struct Grp { const char *sid, *name, *shortName; };
     const Grp groups[] = {{"Day", "День", "дн."},       {"Week", "Неделя", "нед."},   {"Decade", "Декада", "дек."},
@@ -261,7 +302,7 @@ void CatalogFixture::FillCodeTables()
                {QStringLiteral("DATEGRP_ID"), QStringLiteral("DATEGRP_SID"), QStringLiteral("DATEGRP_NAME"),
                 QStringLiteral("DATEGRP_SHORT")},
                {id, g.sid, g.name, g.shortName});
-        m_codes[QStringLiteral("DATEGRP/") + QString::fromLatin1(g.sid)] = id;
+        m_state.codes[QStringLiteral("DATEGRP/") + QString::fromLatin1(g.sid)] = id;
     }
     const char *ruleSql[] = {"NO ACTION", "CASCADE", "SET NULL"};
     for (const auto &[table, rows] : CodeRows()) {
@@ -275,7 +316,7 @@ void CatalogFixture::FillCodeTables()
                 values << ruleSql[i];
             }
             Insert(t, fields, values);
-            m_codes[t + QLatin1Char('/') + QString::fromUtf8(rows[i].sid)] = id;
+            m_state.codes[t + QLatin1Char('/') + QString::fromUtf8(rows[i].sid)] = id;
         }
     }
 }
@@ -298,7 +339,7 @@ void CatalogFixture::DescribeCatalog()
                     QStringLiteral("FLD_VIRT"), QStringLiteral("FLD_SYS")},
                    {id, ObjId(table), field, CodeId(QStringLiteral("FLDTYPE"), QString::fromLatin1(c.type)), c.len,
                     field, c.virt ? 1 : 0, 1});
-            m_flds[table + QLatin1Char('/') + field] = id;
+            m_state.flds[table + QLatin1Char('/') + field] = id;
         }
     }
     for (const Table &t : Schema()) {
@@ -311,29 +352,29 @@ void CatalogFixture::DescribeCatalog()
 
 qint64 CatalogFixture::NextId(const QString &table)
 {
-    return ++m_lastId[table];
+    return ++m_state.lastId[table];
 }
 
 qint64 CatalogFixture::CodeId(const QString &table, const QString &sid) const
 {
-    const auto it = m_codes.constFind(table + QLatin1Char('/') + sid);
-    if (it == m_codes.cend())
+    const auto it = m_state.codes.constFind(table + QLatin1Char('/') + sid);
+    if (it == m_state.codes.cend())
         RaiseErrFmt(QStringLiteral("CatalogFixture: no %s row %s"), {table, sid});
     return *it;
 }
 
 qint64 CatalogFixture::ObjId(const QString &table) const
 {
-    const auto it = m_objs.constFind(table);
-    if (it == m_objs.cend())
+    const auto it = m_state.objs.constFind(table);
+    if (it == m_state.objs.cend())
         RaiseErrFmt(QStringLiteral("CatalogFixture: no object %s"), {table});
     return *it;
 }
 
 qint64 CatalogFixture::FldId(const QString &table, const QString &field) const
 {
-    const auto it = m_flds.constFind(table + QLatin1Char('/') + field);
-    if (it == m_flds.cend())
+    const auto it = m_state.flds.constFind(table + QLatin1Char('/') + field);
+    if (it == m_state.flds.cend())
         RaiseErrFmt(QStringLiteral("CatalogFixture: no field %s.%s"), {table, field});
     return *it;
 }
@@ -345,7 +386,7 @@ void CatalogFixture::Insert(const QString &table, const QStringList &fields, con
     const QString key = table + QLatin1Char('|') + fields.join(QLatin1Char(','));
     std::shared_ptr<FbStatement> &q = m_inserts[key];
     if (!q) {
-        q = std::make_shared<FbStatement>(m_tmp.db(), m_tr.get());
+        q = std::make_shared<FbStatement>(*m_db, m_tr.get());
         QStringList params;
         for (const QString &f : fields)
             params << QLatin1Char(':') + f;
@@ -357,6 +398,14 @@ void CatalogFixture::Insert(const QString &table, const QStringList &fields, con
     q->execQuery();
 }
 
+void CatalogFixture::Exec(const QString &sql)
+{
+    FbStatement q(*m_db, m_tr.get());
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.execQuery();
+}
+
 qint64 CatalogFixture::AddObj(const QString &table, const QString &name, bool tree)
 {
     const qint64 id = NextId(QStringLiteral("OBJ"));
@@ -365,8 +414,8 @@ qint64 CatalogFixture::AddObj(const QString &table, const QString &name, bool tr
             QStringLiteral("OBJ_NAME2"), QStringLiteral("OBJ_TREE"), QStringLiteral("OBJ_TMPL"),
             QStringLiteral("OBJ_META"), QStringLiteral("OBJ_SYS")},
            {id, table, name, name, tree ? 1 : 0, "%s", m_describing ? 1 : 0, m_describing ? 1 : 0});
-    m_objs.insert(table, id);
-    m_objTables.insert(id, table);
+    m_state.objs.insert(table, id);
+    m_state.objTables.insert(id, table);
     return id;
 }
 
@@ -382,7 +431,7 @@ qint64 CatalogFixture::AddFld(qint64 objId, const QString &field, const QString 
             typeSid.isEmpty() ? Variant::null() : Variant(CodeId(QStringLiteral("FLDTYPE"), typeSid)),
             typeSid == QLatin1String("Str") ? 50 : 1, name.isEmpty() ? field : name, orNull(sid), hasFrml ? 1 : 0,
             virt ? 1 : 0});
-    m_flds[m_objTables.value(objId) + QLatin1Char('/') + field] = id;
+    m_state.flds[m_state.objTables.value(objId) + QLatin1Char('/') + field] = id;
     return id;
 }
 
@@ -451,9 +500,9 @@ qint64 CatalogFixture::AddUsr(const QString &name)
 void CatalogFixture::Commit()
 {
     m_inserts.clear();
-    FbStatement q(m_tmp.db(), m_tr.get());
+    FbStatement q(*m_db, m_tr.get());
     q.setParamCheck(false);
-    for (auto it = m_lastId.cbegin(); it != m_lastId.cend(); ++it) {
+    for (auto it = m_state.lastId.cbegin(); it != m_state.lastId.cend(); ++it) {
         q.setSQL(QStringLiteral("alter sequence %1_ID restart with %2").arg(it.key()).arg(*it));
         q.execQuery();
     }

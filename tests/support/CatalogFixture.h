@@ -1,15 +1,16 @@
 #pragma once
 
 #include "foundation/Variant.h"
-#include "tests/support/TempDatabase.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
+class FbDatabase;
 class FbStatement;
 class FbTransaction;
 
@@ -26,15 +27,16 @@ class FbTransaction;
 //   TDB db; db.SetDatabaseName(f.path()); db.Connect();
 //
 // Rows are written in one transaction through prepared statements, so that large catalogs are quick to build;
-// keys come from counters kept here (the sequences are moved past them by Commit).
+// keys come from counters kept here (the sequences are moved past them by Commit). The first fixture of a test
+// program builds the database once; every fixture starts from a copy of it in a temporary folder of its own.
 class CatalogFixture
 {
 public:
     CatalogFixture();
     ~CatalogFixture();
 
-    const QString &path() const { return m_tmp.path(); }
-    TempDatabase &tmp() { return m_tmp; }
+    const QString &path() const { return m_path; }
+    FbDatabase &db() { return *m_db; }
 
     // Key of a code-table row by SId (FLDTYPE, "Bool" gives 5), of an object by table, of a field by table and
     // column. Raise when missing.
@@ -57,23 +59,36 @@ public:
     qint64 AddUsr(const QString &name);
     // A row of any table, in the fixture's open transaction.
     void Insert(const QString &table, const QStringList &fields, const QList<Variant> &values);
+    // Any statement in the fixture's open transaction (it sees what was added and not yet committed).
+    void Exec(const QString &sql);
 
     // Commits what was added (and starts a new transaction for more).
     void Commit();
 
+    // What the fixture knows about the rows it wrote.
+    struct State
+    {
+        QHash<QString, qint64> lastId;
+        QHash<QString, qint64> codes;  // "TABLE/SID" -> key
+        QHash<QString, qint64> objs;   // table -> OBJ_ID
+        QHash<qint64, QString> objTables;
+        QHash<QString, qint64> flds;   // "TABLE/FIELD" -> FLD_ID
+    };
+
 private:
+    struct Build {};
+    CatalogFixture(Build, const QString &path);
+    void Open();
     qint64 NextId(const QString &table);
     void CreateSchema();
     void FillCodeTables();
     void DescribeCatalog();
 
-    TempDatabase m_tmp;
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<FbDatabase> m_db;
     std::unique_ptr<FbTransaction> m_tr;
     QHash<QString, std::shared_ptr<FbStatement>> m_inserts;
-    QHash<QString, qint64> m_lastId;
-    QHash<QString, qint64> m_codes;  // "TABLE/SID" -> key
-    QHash<QString, qint64> m_objs;   // table -> OBJ_ID
-    QHash<qint64, QString> m_objTables;
+    State m_state;
     bool m_describing = false;
-    QHash<QString, qint64> m_flds;   // "TABLE/FIELD" -> FLD_ID
 };
