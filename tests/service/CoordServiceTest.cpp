@@ -201,7 +201,8 @@ TEST(CoordService, ThousandSimultaneousClients)
     getrlimit(RLIMIT_NOFILE, &rl);
     rl.rlim_cur = rl.rlim_max;
     setrlimit(RLIMIT_NOFILE, &rl);
-    ASSERT_GE(rl.rlim_cur, rlim_t(N + 200)) << "too few file descriptors allowed";
+    if (rl.rlim_cur < rlim_t(N + 200))
+        GTEST_SKIP() << "this machine allows only " << rl.rlim_cur << " open files per process";
 
     ServiceProcess service;
     ASSERT_TRUE(service.start()) << service.log().toStdString();
