@@ -1,5 +1,6 @@
 #include "client/app/MainForm.h"
 
+#include "client/catalog/UpdateDB.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
@@ -52,6 +53,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     resize(426, 286 + 50);
 
     m_db = std::make_unique<TDB>();
+    InstallCatalogUpgrade(*m_db);
     m_db->ServerAddr = m_serverAddr;
     m_db->ServerPort = ClientSettings::Read().Port;
     SetDB(m_db.get());

@@ -203,8 +203,33 @@ public:
     // The start of the period of ADate (a day serial) moved by ALag periods.
     double StartOfThe(double ADate, TDateGrp AGrp, int ALag);
 
+    // Schema of user objects (client/core/DBSchema.cpp). Each executes at once on the change transaction, which the
+    // caller starts and commits together with the catalog rows it writes. Names must be plain catalog identifiers.
+    void CreateTable(const QString &ATable, const QString &APKField);
+    void DropTable(const QString &ATable, const QString &APKField);
+    void CreateField(const QString &ATable, const QString &AField, bool ANotNull, bool ADef0, TFldType AFldType,
+                     int ASize);
+    void DropField(const QString &ATable, const QString &AField);
+    void ChangeFldLen(const QString &ATable, const QString &AField, int ANewLen);
+    void CreateFK(const QString &AChildObjTable, const QString &AParentObjTable, const QString &AChildField,
+                  const QString &AParentObjPKField, TFKRule AFKRule);
+    void CreateFKTrigger(const QString &AParentTable, const QString &AChildTable, const QString &APKField,
+                         const QString &AFKField);
+    void DropFKTrigger(const QString &AParentTable, const QString &AChildTable);
+    QString FldTypeToDomen(TFldType AFldType);
+    // The statement texts, for callers that show or log them.
+    QStringList CreateTableText(const QString &ATable, const QString &APKField);
+    QString CreateFieldText(const QString &ATable, const QString &AField, bool ANotNull, bool ADef0,
+                            TFldType AFldType, int ASize);
+    QString CreateFKText(const QString &AChildObjTable, const QString &AParentObjTable, const QString &AChildField,
+                         const QString &AParentObjPKField, TFKRule AFKRule);
+    static QString CreateFKTriggerText(const QString &AParentTable, const QString &AChildTable,
+                                       const QString &APKField, const QString &AFKField);
+
 private:
     void CliConTerminate(const QString &reason);
+    // Runs one DDL statement on the change transaction (PSQL bodies go unchanged: no parameters).
+    void execDDL(const QString &sql);
     void bindAll(FbStatement &q, const QStringList &names, const QList<Variant> &values, const QString &prefix);
 
     std::unique_ptr<FbDatabase> ibdb;
