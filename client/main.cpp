@@ -1,6 +1,7 @@
 #include "client/app/MainForm.h"
 #include "client/workspace/App.h"
 #include "client/workspace/MsgDlgBox.h"
+#include "foundation/AppConfig.h"
 
 int main(int argc, char **argv)
 {
@@ -8,6 +9,11 @@ int main(int argc, char **argv)
     app.setApplicationName(QStringLiteral("client"));
     app.setApplicationDisplayName(TMainForm::AppTitle);
     app.setApplicationVersion(QStringLiteral(NORVALEX_VERSION));
+    // "--config-dir DIR": read client.ini from DIR instead of beside the executable (./run keeps its own there).
+    const QStringList args = app.arguments();
+    const qsizetype configDir = args.indexOf(QStringLiteral("--config-dir"));
+    if (configDir > 0 && configDir + 1 < args.size())
+        AppConfig::setConfigDir(args.at(configDir + 1));
 
     TMsgDlgBox dialogs;
     SetMsgDlgHandler(&dialogs);
