@@ -8,15 +8,21 @@
 #include <QTcpSocket>
 #include <QThread>
 
-ServiceProcess::ServiceProcess(const QString &databaseName, const QByteArray &keyHex) : m_port(freePort())
+ServiceProcess::ServiceProcess(const QString &databaseName, const QByteArray &keyHex)
+    : m_databaseName(databaseName), m_keyHex(keyHex), m_port(freePort())
+{
+    writeIni();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+void ServiceProcess::writeIni()
 {
     QFile ini(iniPath());
-    if (ini.open(QIODevice::WriteOnly)) {
-        ini.write("[Info]\nDatabaseName=" + databaseName.toUtf8() + "\nPort=" + QByteArray::number(m_port) + "\n");
-        if (!keyHex.isEmpty())
-            ini.write("[Transport]\nKey=" + keyHex + "\n");
-    }
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    ini.write("[Info]\nDatabaseName=" + m_databaseName.toUtf8() + "\nPort=" + QByteArray::number(m_port) + "\n");
+    if (!m_keyHex.isEmpty())
+        ini.write("[Transport]\nKey=" + m_keyHex + "\n");
 }
 
 ServiceProcess::~ServiceProcess()
@@ -43,16 +49,25 @@ quint16 ServiceProcess::freePort()
 
 bool ServiceProcess::start(const QStringList &extraArgs)
 {
-    m_process.start(executable(), QStringList{QStringLiteral("--config"), iniPath()} + extraArgs);
-    if (!m_process.waitForStarted(10000))
-        return false;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(500) && probe.waitForReadyRead(2000) && probe.readLine().startsWith("Welcome"))
-            return true;
-        QThread::msleep(20);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_process.start(executable(), QStringList{QStringLiteral("--config"), iniPath()} + extraArgs);
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            // Whoever greets, ours is the one that listens only while it keeps running (it exits when it cannot).
+            if (probe.waitForConnected(500) && probe.waitForReadyRead(2000) && probe.readLine().startsWith("Welcome")
+                && !m_process.waitForFinished(200))
+                return true;
+            QThread::msleep(20);
+        }
+        m_process.waitForFinished(1000);
+        if (!log().contains(QStringLiteral("Не удалось открыть порт")))
+            return false;
+        m_port = freePort();
+        writeIni();
     }
     return false;
 }

@@ -15,7 +15,8 @@ public:
                             const QByteArray &keyHex = QByteArray());
     ~ServiceProcess();
 
-    // Starts the process and waits until it greets a connection. False (with the reason in log()) otherwise.
+    // Starts the process and waits until it greets a connection. False (with the reason in log()) otherwise. When
+    // the port was taken meanwhile (by another test), it tries again on another.
     bool start(const QStringList &extraArgs = {});
     // SIGTERM and wait; returns the exit code (-1 when it did not end).
     int stop();
@@ -32,6 +33,10 @@ public:
     static quint16 freePort();
 
 private:
+    void writeIni();
+
+    QString m_databaseName;
+    QByteArray m_keyHex;
     QTemporaryDir m_dir;
     quint16 m_port;
     QProcess m_process;
