@@ -1,6 +1,5 @@
 #include "client/catalog/Dep.h"
 
-#include "client/catalog/CatalogGeneration.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -38,7 +37,6 @@ void TDep::AddAllFld(FbStatement &AIBSQL)
 void TDep::SetId(qint64 AId)
 {
     Set(QStringLiteral("DEP_ID"), AId);
-    CatalogChanged();
 }
 
 TFKRule TDep::FKRule() const
@@ -69,4 +67,9 @@ QString TDep::SmartName() const
     if (!name.isEmpty())
         return name;
     return m_childFld && m_childFld->Obj() ? m_childFld->Obj()->Name2() : QString();
+}
+
+bool TDep::IsKeyColumn(const QString &AField) const
+{
+    return AField == QLatin1String("DEP_ID");
 }

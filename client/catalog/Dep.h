@@ -45,7 +45,11 @@ public:
     // The link's name, or the plural name of the child field's object when the link has none.
     QString SmartName() const;
 
+protected:
+    bool IsKeyColumn(const QString &AField) const override;
+
 private:
+    friend class TObjList; // the loaders attach what they read (the row already holds the ids)
     TObj *m_parentObj = nullptr;
     TFld *m_childFld = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "client/catalog/Fld.h"
 
-#include "client/catalog/CatalogGeneration.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
@@ -37,7 +36,6 @@ void TFld::AddAllFld(FbStatement &AIBSQL)
 void TFld::SetId(qint64 AId)
 {
     Set(QStringLiteral("FLD_ID"), AId);
-    CatalogChanged();
 }
 
 void TFld::SetObj(TObj *AObj)
@@ -49,7 +47,6 @@ void TFld::SetObj(TObj *AObj)
 void TFld::SetField(const QString &AField)
 {
     Set(QStringLiteral("FLD_FIELD"), AField);
-    CatalogChanged();
 }
 
 TFldType TFld::FldType() const
@@ -81,5 +78,9 @@ void TFld::SetFKRule(TFKRule ARule)
 void TFld::SetSId(const QString &ASId)
 {
     Set(QStringLiteral("FLD_SID"), ASId);
-    CatalogChanged();
+}
+
+bool TFld::IsKeyColumn(const QString &AField) const
+{
+    return AField == QLatin1String("FLD_ID") || AField == QLatin1String("FLD_FIELD") || AField == QLatin1String("FLD_SID") || AField == QLatin1String("FLD_HASFRML");
 }

@@ -89,7 +89,11 @@ public:
     // The field's formula; empty unless HasFrml.
     TFrml Frml;
 
+protected:
+    bool IsKeyColumn(const QString &AField) const override;
+
 private:
+    friend class TObjList; // the loaders attach what they read (the row already holds the ids)
     TObj *m_obj = nullptr;
     TObj *m_fkObj = nullptr;
 };

@@ -63,13 +63,15 @@ void TFldListBase::Remember(TFld *AFld) const
     KeepFirst(m_index.bySId, AFld->SId(), AFld);
 }
 
-// The indexed candidate when it still has the key; else the first match of a scan, which the index then keeps.
+// The indexed field, which has the key as long as the catalog did not change (keys are written only through
+// tracked paths, see TSObj::IsKeyColumn); else the first match of a scan: a field appended since the index was
+// built, which the index then keeps.
 template<class Key, class KeyOf>
 TFld *TFldListBase::Find(QHash<Key, TFld *> Index::*AMap, const Key &AKey, KeyOf AKeyOf) const
 {
     const bool indexed = Indexed();
     if (indexed) {
-        if (TFld *f = (m_index.*AMap).value(AKey); f && AKeyOf(f) == AKey)
+        if (TFld *f = (m_index.*AMap).value(AKey))
             return f;
     }
     for (TFld *f : m_items) {

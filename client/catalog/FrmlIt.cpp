@@ -76,7 +76,6 @@ std::unique_ptr<TFrmlIt> TFrmlIt::Clone() const
 void TFrmlIt::SetId(qint64 AId)
 {
     Set(QStringLiteral("FRMLIT_ID"), AId);
-    CatalogChanged();
 }
 
 TFrmlFunc TFrmlIt::Func() const
@@ -120,4 +119,9 @@ TFrmlIt *TFrmlIt::FindById(qint64 AId)
         if (TFrmlIt *found = child->FindById(AId))
             return found;
     return nullptr;
+}
+
+bool TFrmlIt::IsKeyColumn(const QString &AField) const
+{
+    return AField == QLatin1String("FRMLIT_ID");
 }

@@ -80,6 +80,10 @@ public:
     // The first node with this key in that order, or null.
     TFrmlIt *FindById(qint64 AId);
 
+protected:
+    bool IsKeyColumn(const QString &AField) const override;
+
 private:
+    friend class TObjList; // the loaders attach what they read (the row already holds the ids)
     TFld *m_fldValue = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "client/catalog/Obj.h"
 
-#include "client/catalog/CatalogGeneration.h"
 #include "client/catalog/Dep.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/ObjList.h"
@@ -30,13 +29,11 @@ TObj::~TObj()
 void TObj::SetId(qint64 AId)
 {
     Set(QStringLiteral("OBJ_ID"), AId);
-    CatalogChanged();
 }
 
 void TObj::SetTable(const QString &ATable)
 {
     Set(QStringLiteral("OBJ_TABLE"), ATable);
-    CatalogChanged();
 }
 
 void TObj::SetFldFKData()
@@ -99,4 +96,9 @@ TDep *TObj::GetObjTreeLink() const
         if (d->ParentObj() && d->ParentObj()->Tree())
             return d;
     RaiseErrFmt(QStringLiteral("TObj.GetObjTreeLink: У объекта \"%s\" связь с иерархией не найдена."), {Name()});
+}
+
+bool TObj::IsKeyColumn(const QString &AField) const
+{
+    return AField == QLatin1String("OBJ_ID") || AField == QLatin1String("OBJ_TABLE");
 }

@@ -78,6 +78,19 @@ public:
     // The first link of ParentList whose parent object is a hierarchy.
     TDep *GetObjTreeLink() const;
 
+    // Rights of the current user (DB().CurrentUserId) on the object's rows (client/catalog/ObjAcc.cpp).
+    // Reloads UOA from the database (TObjList::LoadUOA), so that a changed right applies to the next query.
+    void ReadAcc();
+    // The owner field: the first field of FldList with Acc set (a link to USR holding the row's owner), or null.
+    TFld *GetAccFld() const;
+    // Whether the current user has at least AAcc on a row, given the row's owner (AOwn) and the group- and
+    // user-level codes the statement builder's access joins read for it (ACC keys, Null when absent). Catalog
+    // objects pass every test.
+    bool CanAcc(const Variant &AOwn, const Variant &AGrp, const Variant &AUsr, TAcc AAcc) const;
+
+protected:
+    bool IsKeyColumn(const QString &AField) const override;
+
 private:
     QString PKField() const;
 };

@@ -113,7 +113,7 @@ struct TObjList::Index
     QHash<QString, TObj *> objByTable;
     QHash<qint64, TFld *> fldById;
     QHash<qint64, TDep *> depById;
-    QHash<qint64, std::pair<TFld *, TFrmlIt *>> frmlItById;
+    QHash<qint64, TFrmlIt *> frmlItById;
     QHash<qint64, TObjValue *> objValueById;
 
     // Whether entries appended now may be added directly (the index describes everything else).
@@ -140,13 +140,16 @@ struct TObjList::Index
         if (KeyOf(*d, DEP_ID, id))
             KeepFirst(depById, id, d);
     }
-    void Remember(TFld *f, TFrmlIt *root)
+    // Only formulas of fields marked as computed are searched.
+    void Remember(TFld *f, TFrmlIt *node)
     {
-        root->ForEach([&](TFrmlIt *it) {
-            qint64 id = 0;
-            if (KeyOf(*it, FRMLIT_ID, id))
-                KeepFirst(frmlItById, id, std::pair{f, it});
-        });
+        qint64 id = 0;
+        if (HasFrmlSafe(*f) && KeyOf(*node, FRMLIT_ID, id))
+            KeepFirst(frmlItById, id, node);
+    }
+    void RememberTree(TFld *f, TFrmlIt *root)
+    {
+        root->ForEach([&](TFrmlIt *it) { Remember(f, it); });
     }
     void Remember(TObjValue *v)
     {
@@ -180,7 +183,7 @@ void TObjList::Rebuild() const
         for (TFld *f : o->FldList) {
             ix.Remember(f);
             if (TFrmlIt *root = f->Frml.RootFrmlIt())
-                ix.Remember(f, root);
+                ix.RememberTree(f, root);
         }
         for (TDep *d : o->ChildList)
             ix.Remember(d);
@@ -230,10 +233,11 @@ void TObjList::Clear()
 TObj *TObjList::GetObjById(qint64 AObjId) const
 {
     Index &ix = Fresh();
-    if (TObj *o = ix.objById.value(AObjId); o && HasKey(*o, OBJ_ID, AObjId))
+    const auto matches = [AObjId](const TObj &o) { return HasKey(o, OBJ_ID, AObjId); };
+    if (TObj *o = ix.objById.value(AObjId))
         return o;
     for (TObj *o : m_items) {
-        if (HasKey(*o, OBJ_ID, AObjId)) {
+        if (matches(*o)) {
             ix.objById.insert(AObjId, o);
             return o;
         }
@@ -244,11 +248,14 @@ TObj *TObjList::GetObjById(qint64 AObjId) const
 TObj *TObjList::GetObjByTable(const QString &AObjTable) const
 {
     Index &ix = Fresh();
-    QString table;
-    if (TObj *o = ix.objByTable.value(AObjTable); o && TextOf(*o, OBJ_TABLE, table) && table == AObjTable)
+    const auto matches = [&AObjTable](const TObj &o) {
+        QString table;
+        return TextOf(o, OBJ_TABLE, table) && table == AObjTable;
+    };
+    if (TObj *o = ix.objByTable.value(AObjTable))
         return o;
     for (TObj *o : m_items) {
-        if (TextOf(*o, OBJ_TABLE, table) && table == AObjTable) {
+        if (matches(*o)) {
             ix.objByTable.insert(AObjTable, o);
             return o;
         }
@@ -259,11 +266,12 @@ TObj *TObjList::GetObjByTable(const QString &AObjTable) const
 TFld *TObjList::GetFldById(qint64 AFldId) const
 {
     Index &ix = Fresh();
-    if (TFld *f = ix.fldById.value(AFldId); f && HasKey(*f, FLD_ID, AFldId))
+    const auto matches = [AFldId](const TFld &f) { return HasKey(f, FLD_ID, AFldId); };
+    if (TFld *f = ix.fldById.value(AFldId))
         return f;
     for (TObj *o : m_items) {
         for (TFld *f : o->FldList) {
-            if (HasKey(*f, FLD_ID, AFldId)) {
+            if (matches(*f)) {
                 ix.fldById.insert(AFldId, f);
                 return f;
             }
@@ -275,11 +283,12 @@ TFld *TObjList::GetFldById(qint64 AFldId) const
 TDep *TObjList::GetDepById(qint64 ADepId) const
 {
     Index &ix = Fresh();
-    if (TDep *d = ix.depById.value(ADepId); d && HasKey(*d, DEP_ID, ADepId))
+    const auto matches = [ADepId](const TDep &d) { return HasKey(d, DEP_ID, ADepId); };
+    if (TDep *d = ix.depById.value(ADepId))
         return d;
     for (TObj *o : m_items) {
         for (TDep *d : o->ChildList) {
-            if (HasKey(*d, DEP_ID, ADepId)) {
+            if (matches(*d)) {
                 ix.depById.insert(ADepId, d);
                 return d;
             }
@@ -291,9 +300,8 @@ TDep *TObjList::GetDepById(qint64 ADepId) const
 TFrmlIt *TObjList::GetFrmlItById(qint64 AFrmlItId) const
 {
     Index &ix = Fresh();
-    if (const auto hit = ix.frmlItById.value(AFrmlItId); hit.second && HasFrmlSafe(*hit.first)
-        && HasKey(*hit.second, FRMLIT_ID, AFrmlItId))
-        return hit.second;
+    if (TFrmlIt *node = ix.frmlItById.value(AFrmlItId))
+        return node;
     for (TObj *o : m_items) {
         for (TFld *f : o->FldList) {
             if (!HasFrmlSafe(*f) || !f->Frml.RootFrmlIt())
@@ -304,7 +312,7 @@ TFrmlIt *TObjList::GetFrmlItById(qint64 AFrmlItId) const
                     found = it;
             });
             if (found) {
-                ix.frmlItById.insert(AFrmlItId, std::pair{f, found});
+                ix.frmlItById.insert(AFrmlItId, found);
                 return found;
             }
         }
@@ -315,11 +323,12 @@ TFrmlIt *TObjList::GetFrmlItById(qint64 AFrmlItId) const
 TObjValue *TObjList::GetObjValueById(qint64 AId) const
 {
     Index &ix = Fresh();
-    if (TObjValue *v = ix.objValueById.value(AId); v && HasKey(*v, OBJVALUE_ID, AId))
+    const auto matches = [AId](const TObjValue &v) { return HasKey(v, OBJVALUE_ID, AId); };
+    if (TObjValue *v = ix.objValueById.value(AId))
         return v;
     for (TObj *o : m_items) {
         for (TObjValue *v : o->TmplFldList) {
-            if (HasKey(*v, OBJVALUE_ID, AId)) {
+            if (matches(*v)) {
                 ix.objValueById.insert(AId, v);
                 return v;
             }
@@ -356,7 +365,7 @@ void TObjList::Load()
             if (!shape.Layout)
                 shape = TSObjShape::OfStatement(q);
             auto o = std::make_unique<TObj>(shape);
-            copier.Copy(*o);
+            copier.CopyNew(*o);
             Add(std::move(o));
         }
     }
@@ -395,14 +404,18 @@ void TObjList::LoadFields(TObj *AObj)
     TSObjShape shape;
     TRowCopier copier(q);
     Index &ix = Fresh();
+    int objCol = -1, typeCol = -1;
     for (q.execQuery(); !q.eof(); q.next()) {
-        if (!shape.Layout)
+        if (!shape.Layout) {
             shape = TSObjShape::OfStatement(q, TFld::VirtualFields());
+            objCol = shape.Layout->IndexOf(OBJ_ID);
+            typeCol = shape.Layout->IndexOf(QStringLiteral("FLDTYPE_ID"));
+        }
         auto f = std::make_unique<TFld>(shape);
-        copier.Copy(*f);
-        TObj *o = AObj ? AObj : GetObjById(f->ObjId());
-        f->SetObj(o);
-        const bool pk = f->FldType() == ftPK;
+        copier.CopyNew(*f);
+        TObj *o = AObj ? AObj : GetObjById(objCol >= 0 ? TObjFld::AsInteger(f->ValueAt(objCol)) : f->ObjId());
+        f->m_obj = o;
+        const bool pk = (typeCol >= 0 ? m_db.CodeToFldType(f->ValueAt(typeCol)) : f->FldType()) == ftPK;
         TFld *added = o->FldList.Add(std::move(f));
         if (pk)
             o->PKFld = added;
@@ -426,11 +439,11 @@ void TObjList::LoadDep(TObj *AObj)
         if (!shape.Layout)
             shape = TSObjShape::OfStatement(q, TDep::VirtualFields());
         auto d = std::make_unique<TDep>(shape);
-        copier.Copy(*d);
+        copier.CopyNew(*d);
         TObj *parent = AObj ? AObj : GetObjById(TObjFld::AsInteger(d->Get(OBJ_ID)));
         TFld *child = GetFldById(TObjFld::AsInteger(d->Get(FLD_ID)));
-        d->SetParentObj(parent);
-        d->SetChildFld(child);
+        d->m_parentObj = parent;
+        d->m_childFld = child;
         TDep *added = parent->ChildList.Add(std::move(d));
         child->Obj()->ParentList.Add(added);
         if (ix.Current())
@@ -452,9 +465,9 @@ void TObjList::LoadFrml()
         if (!shape.Layout)
             shape = TSObjShape::OfCatalogEntry(*GetObjByTable(QStringLiteral("FRMLIT")));
         auto node = std::make_unique<TFrmlIt>(shape);
-        copier.Copy(*node);
+        copier.CopyNew(*node);
         if (!node->FldValueId().isNull()) {
-            node->SetFldValue(GetFldById(node->FldValueId().toInt()));
+            node->m_fldValue = GetFldById(node->FldValueId().toInt());
         } else {
             const TFldType type = node->FldType();
             if (type != ftNone)
@@ -470,9 +483,8 @@ void TObjList::LoadFrml()
             RaiseErrFmt(QStringLiteral("TObjList.LoadFrml: Нарушение структуры иерархии формулы для поля \"%s\"."),
                         {current->Name()});
         }
-        qint64 id = 0;
-        if (ix.Current() && KeyOf(*placed, FRMLIT_ID, id))
-            KeepFirst(ix.frmlItById, id, std::pair{current, placed});
+        if (ix.Current())
+            ix.Remember(current, placed);
     }
 }
 
@@ -511,14 +523,14 @@ void TObjList::LoadObjVals(TObj *AObj)
         if (!shape.Layout)
             shape = TSObjShape::OfCatalogEntry(*GetObjByTable(QStringLiteral("OBJVALUE")));
         auto v = std::make_unique<TObjValue>(shape);
-        copier.Copy(*v);
+        copier.CopyNew(*v);
         const qint64 objId = v->ObjId();
         if (!owner || objId != ownerId) {
             owner = AObj ? AObj : GetObjById(objId);
             ownerId = objId;
         }
-        v->SetObj(owner);
-        v->SetFld(AObj ? AObj->GetFldById(v->FldId()) : GetFldById(v->FldId()));
+        v->m_obj = owner;
+        v->m_fld = AObj ? AObj->GetFldById(v->FldId()) : GetFldById(v->FldId());
         TObjValue *added = owner->TmplFldList.Add(std::move(v));
         if (ix.Current())
             ix.Remember(added);

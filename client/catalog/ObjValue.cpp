@@ -1,6 +1,5 @@
 #include "client/catalog/ObjValue.h"
 
-#include "client/catalog/CatalogGeneration.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -27,7 +26,6 @@ std::unique_ptr<TObjValue> TObjValue::Clone() const
 void TObjValue::SetId(qint64 AId)
 {
     Set(QStringLiteral("OBJVALUE_ID"), AId);
-    CatalogChanged();
 }
 
 void TObjValue::SetObj(TObj *AObj)
@@ -40,4 +38,9 @@ void TObjValue::SetFld(TFld *AFld)
 {
     m_fld = AFld;
     Set(QStringLiteral("FLD_ID"), AFld ? Variant(AFld->Id()) : Variant::null());
+}
+
+bool TObjValue::IsKeyColumn(const QString &AField) const
+{
+    return AField == QLatin1String("OBJVALUE_ID");
 }

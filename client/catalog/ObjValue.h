@@ -36,7 +36,11 @@ public:
     // The link fields from Obj to the object that holds Fld, in OBJVALPT_ID order.
     TFldList Path;
 
+protected:
+    bool IsKeyColumn(const QString &AField) const override;
+
 private:
+    friend class TObjList; // the loaders attach what they read (the row already holds the ids)
     TObj *m_obj = nullptr;
     TFld *m_fld = nullptr;
 };

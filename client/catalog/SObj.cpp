@@ -1,5 +1,6 @@
 #include "client/catalog/SObj.h"
 
+#include "client/catalog/CatalogGeneration.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/core/CodeEnums.h"
@@ -59,10 +60,43 @@ TSObj::TSObj(FbStatement &AIBSQL) : m_layout(EmptyLayout())
 
 TSObj::TSObj(const TSObjShape &AShape) : m_layout(AShape.Layout), m_values(AShape.Values) {}
 
+TSObj::TSObj(const TSObj &ASObj) : m_layout(ASObj.m_layout), m_values(ASObj.m_values) {}
+
+TSObj &TSObj::operator=(const TSObj &ASObj)
+{
+    AnyKeyWritten();
+    m_layout = ASObj.m_layout;
+    m_values = ASObj.m_values;
+    AnyKeyWritten();
+    return *this;
+}
+
+bool TSObj::IsKeyColumn(const QString &) const
+{
+    return false;
+}
+
+void TSObj::KeyWritten(const QString &AField) const
+{
+    if (IsKeyColumn(AField))
+        CatalogChanged();
+}
+
+void TSObj::AnyKeyWritten() const
+{
+    for (const QString &f : m_layout->Fields()) {
+        if (IsKeyColumn(f)) {
+            CatalogChanged();
+            return;
+        }
+    }
+}
+
 TSObj::~TSObj() = default;
 
 TObjFld TSObj::Pair(int AIndex)
 {
+    KeyWritten(FieldAt(AIndex));
     return TObjFld(m_layout->Fields()[AIndex], m_values[size_t(AIndex)]);
 }
 
@@ -93,6 +127,7 @@ void TSObj::Set(const QString &AField, const Variant &AValue)
     if (i < 0)
         NotFound(AField);
     m_values[size_t(i)] = AValue;
+    KeyWritten(AField);
 }
 
 void TSObj::AddFld(const QString &AField, const Variant &AValue)
@@ -101,6 +136,7 @@ void TSObj::AddFld(const QString &AField, const Variant &AValue)
     fields << AField;
     m_layout = std::make_shared<TSObjLayout>(std::move(fields));
     m_values.push_back(AValue);
+    KeyWritten(AField);
 }
 
 void TSObj::RequireEmpty() const
@@ -115,6 +151,7 @@ void TSObj::AddAllFld(const TObj &AObj)
     TSObjShape shape = TSObjShape::OfCatalogEntry(AObj);
     m_layout = std::move(shape.Layout);
     m_values = std::move(shape.Values);
+    AnyKeyWritten();
 }
 
 void TSObj::AddAllFld(FbStatement &AIBSQL)
@@ -123,6 +160,7 @@ void TSObj::AddAllFld(FbStatement &AIBSQL)
     TSObjShape shape = TSObjShape::OfStatement(AIBSQL);
     m_layout = std::move(shape.Layout);
     m_values = std::move(shape.Values);
+    AnyKeyWritten();
 }
 
 void TSObj::CopyDataFrom(const FbStatement &AIBSQL)
@@ -134,6 +172,7 @@ void TSObj::CopyDataFrom(const FbStatement &AIBSQL, const QString &AAlias)
 {
     for (int i = 0; i < Count(); ++i)
         m_values[size_t(i)] = AIBSQL.field(AAlias + FieldAt(i));
+    AnyKeyWritten();
 }
 
 void TSObj::Assign(const TSObj &ASObj)
@@ -142,20 +181,36 @@ void TSObj::Assign(const TSObj &ASObj)
         FldByField(ASObj.FieldAt(i)).Value = ASObj.ValueAt(i);
 }
 
-void TRowCopier::Copy(TSObj &ATarget)
+void TRowCopier::Map(const TSObj &ATarget)
 {
+    if (ATarget.m_layout == m_layout)
+        return;
     const int n = m_q.fieldCount();
-    if (ATarget.m_layout != m_layout) {
-        std::vector<int> map(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const QString name = m_q.fieldName(i);
-            map[size_t(i)] = ATarget.IndexOf(name);
-            if (map[size_t(i)] < 0)
-                TSObj::NotFound(name);
-        }
-        m_map = std::move(map);
-        m_layout = ATarget.m_layout;
+    std::vector<int> map(static_cast<size_t>(n));
+    bool writesKey = false;
+    for (int i = 0; i < n; ++i) {
+        const QString name = m_q.fieldName(i);
+        map[size_t(i)] = ATarget.IndexOf(name);
+        if (map[size_t(i)] < 0)
+            TSObj::NotFound(name);
+        writesKey = writesKey || ATarget.IsKeyColumn(name);
     }
+    m_map = std::move(map);
+    m_layout = ATarget.m_layout;
+    m_writesKey = writesKey;
+}
+
+void TRowCopier::CopyNew(TSObj &ATarget)
+{
+    Map(ATarget);
+    const int n = int(m_map.size());
     for (int i = 0; i < n; ++i)
         ATarget.m_values[size_t(m_map[size_t(i)])] = m_q.field(i);
+}
+
+void TRowCopier::Copy(TSObj &ATarget)
+{
+    CopyNew(ATarget);
+    if (m_writesKey)
+        CatalogChanged();
 }

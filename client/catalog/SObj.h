@@ -55,8 +55,8 @@ public:
     // The result columns of the statement (see AddAllFld).
     explicit TSObj(FbStatement &AIBSQL);
     explicit TSObj(const TSObjShape &AShape);
-    TSObj(const TSObj &) = default;
-    TSObj &operator=(const TSObj &) = default;
+    TSObj(const TSObj &ASObj);
+    TSObj &operator=(const TSObj &ASObj);
     virtual ~TSObj();
 
     int Count() const { return int(m_values.size()); }
@@ -88,6 +88,11 @@ public:
     const TSObjLayoutPtr &Layout() const { return m_layout; }
 
 protected:
+    // Whether the catalog indexes entries of this kind by the column (an id, a table or column name, an SId). Every
+    // write to such a pair, and every hand-out of a writable one, counts as a catalog change (CatalogChanged), so
+    // that the indexes never answer with a stale key. Do not keep a TObjFld of a key column to write it later.
+    virtual bool IsKeyColumn(const QString &AField) const;
+
     qint64 IntOf(const QString &AField) const { return TObjFld::AsInteger(Get(AField)); }
     bool BoolOf(const QString &AField) const { return TObjFld::AsBoolean(Get(AField)); }
     QString StrOf(const QString &AField) const { return TObjFld::AsString(Get(AField)); }
@@ -97,6 +102,8 @@ protected:
 private:
     friend class TRowCopier;
     void RequireEmpty() const;
+    void KeyWritten(const QString &AField) const;
+    void AnyKeyWritten() const;
     [[noreturn]] static void NotFound(const QString &AField);
 
     TSObjLayoutPtr m_layout;
@@ -111,9 +118,14 @@ class TRowCopier
 public:
     explicit TRowCopier(const FbStatement &AIBSQL) : m_q(AIBSQL) {}
     void Copy(TSObj &ATarget);
+    // For an entry that is in no catalog list yet (the loaders): no index needs to hear of its keys.
+    void CopyNew(TSObj &ATarget);
 
 private:
+    void Map(const TSObj &ATarget);
+
     const FbStatement &m_q;
     TSObjLayoutPtr m_layout;
     std::vector<int> m_map;
+    bool m_writesKey = false;
 };

@@ -320,6 +320,14 @@ TEST(ObjList, IndexesFollowChangesMadeInPlace)
     EXPECT_EQ(l.GetObjByTable(QStringLiteral("CUSTOMER")), client);
     EXPECT_FALSE(ERROR_TEXT_OF(l.GetObjByTable(QStringLiteral("CLIENT"))).isEmpty());
 
+    // A key written through its pair counts as well.
+    client->FldByField(QStringLiteral("OBJ_TABLE")).Value = QStringLiteral("CUST2");
+    EXPECT_EQ(l.GetObjByTable(QStringLiteral("CUST2")), client);
+    EXPECT_FALSE(ERROR_TEXT_OF(l.GetObjByTable(QStringLiteral("CUSTOMER"))).isEmpty());
+    EXPECT_EQ(l.GetFrmlItById(c.s.cityOperand)->Id(), c.s.cityOperand);
+    l.GetFldById(c.s.ordCity)->SetHasFrml(false); // formulas of fields that are not computed are not searched
+    EXPECT_FALSE(ERROR_TEXT_OF(l.GetFrmlItById(c.s.cityOperand)).isEmpty());
+
     // A new object appended to the list, and a new field appended to an object, are found at once.
     auto created = std::make_unique<TObj>(l);
     created->SetId(9001);
