@@ -1,0 +1,35 @@
+// The row-level rights of TObj (declared in client/catalog/Obj.h).
+
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+
+void TObj::ReadAcc()
+{
+    ObjList().LoadUOA(DB().CurrentUserId, Id());
+}
+
+TFld *TObj::GetAccFld() const
+{
+    for (TFld *f : FldList)
+        if (f->Acc())
+            return f;
+    return nullptr;
+}
+
+bool TObj::CanAcc(const Variant &AOwn, const Variant &AGrp, const Variant &AUsr, TAcc AAcc) const
+{
+    if (Meta())
+        return true;
+    if (GetAccFld() && !AOwn.isEmpty()) {
+        const TAcc own = UOA->Own();
+        if (own != aDetail)
+            return own >= AAcc;
+        // The user's own level inside the detailed right, else the level of the owner's group.
+        const Variant &code = AUsr.isEmpty() ? AGrp : AUsr;
+        return DB().CodeToAcc(code.isEmpty() ? Variant::null() : code) >= AAcc;
+    }
+    return UOA->NoOwn() >= AAcc;
+}
