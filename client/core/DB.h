@@ -17,6 +17,8 @@ class FbTransaction;
 class FbStatement;
 class TCliCon;
 class TDB;
+class TDep;
+class TFld;
 class TCodeTables;
 
 // The code-table enumerations; their members are in client/core/CodeEnums.h.
@@ -225,6 +227,24 @@ public:
                          const QString &AParentObjPKField, TFKRule AFKRule);
     static QString CreateFKTriggerText(const QString &AParentTable, const QString &AChildTable,
                                        const QString &APKField, const QString &AFKField);
+
+    // Summary triggers (client/engine/DBTrigger.cpp, which reads the catalog entries it is given). Each statement
+    // runs on its own on the change transaction, which the caller starts and ends. ADep is null for the replacing
+    // types and for a running total inside one row; SFld and S2Fld are null where a rule has no such source.
+    // AVer is the rule's TRI_VER: 0 for rules whose triggers carry the older names.
+    void CreateTrigger(TTriType ATriType, const TDep *ADep, const TFld *DFld, const TFld *SFld, const TFld *S2Fld,
+                       int APos, bool ARecalc);
+    void DropTrigger(TTriType ATriType, const TDep *ADep, const TFld *DFld, const TFld *SFld, const TFld *S2Fld,
+                     int AVer, bool ARecalc);
+    // Adds the contribution of the existing rows to the destination (ACreate) or takes it away; never resets it.
+    void RecalcField(TTriType ATriType, const TDep *ADep, const TFld *DFld, const TFld *SFld, const TFld *S2Fld,
+                     bool ACreate);
+    static QStringList CreateTriggerText(TTriType ATriType, const TDep *ADep, const TFld *DFld, const TFld *SFld,
+                                         const TFld *S2Fld, int APos);
+    static QStringList DropTriggerText(TTriType ATriType, const TDep *ADep, const TFld *DFld, const TFld *SFld,
+                                       const TFld *S2Fld, int AVer);
+    static QString RecalcFieldText(TTriType ATriType, const TDep *ADep, const TFld *DFld, const TFld *SFld,
+                                   const TFld *S2Fld, bool ACreate);
 
 private:
     void CliConTerminate(const QString &reason);

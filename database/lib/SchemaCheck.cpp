@@ -399,7 +399,7 @@ QStringList SchemaCheck::Run()
                      names << base + QStringLiteral("_BI") << base + QStringLiteral("_BU");
              }
              for (const QString &n : std::as_const(names))
-                 if (!triggers.contains(n))
+                 if (!triggers.contains(n.toUpper())) // unquoted names are kept in upper case
                      diffs << QStringLiteral("Триггер %1: нет триггера %2.").arg(num("TRI_ID")).arg(n);
          });
 
