@@ -2,6 +2,7 @@
 
 #include "client/catalog/UpdateDB.h"
 #include "client/core/DB.h"
+#include "database/lib/CatalogCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
 #include "foundation/DBFactory.h"
@@ -105,6 +106,7 @@ QString DbAdmin::HelpText()
         "  create ФАЙЛ       создать новую базу версии 1 из шаблона (существующий файл не перезаписывается)\n"
         "  upgrade МЕСТО     обновить базу до текущей версии %1, как это делает клиент при подключении\n"
         "  check МЕСТО       сверить каталог со схемой базы и вывести все расхождения\n"
+        "  catalog МЕСТО     загрузить каталог, как это делает клиент, и вывести объекты, поля и связи\n"
         "\n"
         "МЕСТО — путь к файлу (база открывается в этом процессе) или \"сервер:путь\" (база на сервере Firebird).\n"
         "Имя и пароль по умолчанию берутся из client.ini рядом с программой, иначе SYSDBA.\n"
@@ -133,7 +135,8 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         positional << a;
     }
-    const QStringList commands{QStringLiteral("create"), QStringLiteral("upgrade"), QStringLiteral("check")};
+    const QStringList commands{QStringLiteral("create"), QStringLiteral("upgrade"), QStringLiteral("check"),
+                               QStringLiteral("catalog")};
     if (positional.size() != 2 || !commands.contains(positional[0])) {
         err << (positional.isEmpty() ? QStringLiteral("Не указана команда.")
                                      : positional.size() == 1 && commands.contains(positional[0])
@@ -150,6 +153,8 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
             return create(o, out);
         if (o.command == QLatin1String("upgrade"))
             return upgrade(o, out, err);
+        if (o.command == QLatin1String("catalog"))
+            return CatalogCommand(o.location, connectionParams(o), out);
         return check(o, out);
     } catch (...) {
         err << QStringLiteral("Ошибка: ") << ErrorChain(std::current_exception()).join(QStringLiteral("\n"))

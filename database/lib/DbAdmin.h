@@ -10,6 +10,7 @@ class QTextStream;
 //   dbadmin create FILE          a new version-1 database (an existing file is never overwritten)
 //   dbadmin upgrade LOCATION     raise the catalog to the current version, one progress line per step
 //   dbadmin check LOCATION       list every difference between catalog and schema
+//   dbadmin catalog LOCATION     load the catalog as the client does and print it
 //
 // LOCATION follows the Firebird client: a file path opens the file in-process, "host:path" goes to a server.
 // --user and --password override the credentials of "client.ini" (default SYSDBA).

@@ -1,4 +1,5 @@
 #include "client/catalog/CatalogGeneration.h"
+#include "client/catalog/CatalogPrinter.h"
 #include "client/catalog/Dep.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/FrmlIt.h"
@@ -11,6 +12,8 @@
 #include "foundation/firebird/FbStatement.h"
 #include "tests/support/CatalogFixture.h"
 #include "tests/support/Printers.h"
+
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -494,4 +497,61 @@ TEST(FldList, PathsCompareByInstanceAndPrintTheirNames)
     b.Assign(a);
     EXPECT_TRUE(a.Equal(b));
     EXPECT_FALSE(a.Equal(empty));
+}
+
+TEST(CatalogPrinter, ObjectsFieldsLinksFormulasAndTemplates)
+{
+    Catalog c;
+    c.db.Load();
+    QString text;
+    QTextStream out(&text);
+    PrintCatalog(*c.list, out);
+
+    // The blocks of the sample's objects (an object line and its indented lines), in the order of their names.
+    QString sample;
+    bool inSample = false;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            inSample = line.startsWith(QLatin1String("CITY ")) || line.startsWith(QLatin1String("CLIENT "))
+                       || line.startsWith(QLatin1String("ORD "));
+        if (inSample)
+            sample += line + QLatin1Char('\n');
+    }
+    const TObjList &l = *c.list;
+    auto id = [&](const char *table, const char *field) {
+        return QString::number(l.GetObjByTable(QString::fromLatin1(table))->GetFldByField(QString::fromLatin1(field))->Id());
+    };
+    QString expected = QStringLiteral(
+        "CITY $city \"Город\" / \"Город\"; шаблон \"%s\"\n"
+        "  CITY_ID $cityId \"CITY_ID\": PK\n"
+        "  CITY_NAME $cityName \"Название\": Str(50), sid \"Name\"\n"
+        "  связь $depCity: CLIENT.CITY_ID, при удалении NO ACTION\n"
+        "ORD $ord \"Заказ\" / \"Заказ\"; шаблон \"%s\"\n"
+        "  ORD_ID $ordId \"ORD_ID\": PK\n"
+        "  CLIENT_ID $ordClient \"Клиент\": FK -> CLIENT (CASCADE)\n"
+        "  ORD_QTY $ordQty \"Количество\": Integ\n"
+        "  ORD_PRICE $ordPrice \"Цена\": Num182\n"
+        "  ORD_SUM $ordSum \"Сумма\": Num182, формула Mul(ORD_QTY; ORD_PRICE)\n"
+        "  ORD_TOTAL $ordTotal \"Итого\": Num182, формула Add(ORD_SUM; 1.5)\n"
+        "  ORD_CITY $ordCity \"Город\": Str(50), формула CLIENT_ID>CITY_ID>CITY_NAME\n"
+        "  ORD_LEVEL $ordLevel \"Уровень\": Str(50), формула If(Greater(ORD_QTY; 10); 'много'; 'мало')\n"
+        "CLIENT $client \"Клиент\" / \"Клиент\"; шаблон \"%s\": CLIENT_NAME, CITY_ID>CITY_NAME\n"
+        "  CLIENT_ID $clientId \"CLIENT_ID\": PK\n"
+        "  CLIENT_NAME $clientName \"Имя\": Str(50)\n"
+        "  CITY_ID $clientCity \"Город\": FK -> CITY (NO ACTION)\n"
+        "  связь $depClient: ORD.CLIENT_ID, при удалении CASCADE, \"Заказы клиента\"\n");
+    const std::pair<const char *, QString> keys[] = {
+        {"$cityId", id("CITY", "CITY_ID")},      {"$cityName", QString::number(c.s.cityName)},
+        {"$city", QString::number(c.s.city)},    {"$depCity", QString::number(c.s.depCity)},
+        {"$clientId", id("CLIENT", "CLIENT_ID")}, {"$clientName", QString::number(c.s.clientName)},
+        {"$clientCity", QString::number(c.s.clientCity)}, {"$client", QString::number(c.s.client)},
+        {"$depClient", QString::number(c.s.depClient)}, {"$ordId", id("ORD", "ORD_ID")},
+        {"$ordClient", QString::number(c.s.ordClient)}, {"$ordQty", QString::number(c.s.ordQty)},
+        {"$ordPrice", QString::number(c.s.ordPrice)}, {"$ordSum", QString::number(c.s.ordSum)},
+        {"$ordTotal", QString::number(c.s.ordTotal)}, {"$ordCity", QString::number(c.s.ordCity)},
+        {"$ordLevel", QString::number(c.s.ordLevel)}, {"$ord", QString::number(c.s.ord)},
+    };
+    for (const auto &[key, value] : keys)
+        expected.replace(QLatin1String(key), value);
+    EXPECT_EQ(sample, expected);
 }
