@@ -14,6 +14,12 @@ int MsgDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, QOb
     return g_handler->Show(message, type, buttons, parent);
 }
 
+void MessageBeep()
+{
+    if (g_handler)
+        g_handler->Beep();
+}
+
 TMsgDlgHandler *SetMsgDlgHandler(TMsgDlgHandler *handler)
 {
     TMsgDlgHandler *old = g_handler;

@@ -35,11 +35,17 @@ public:
     virtual ~TMsgDlgHandler() = default;
     // Shows the box modally and returns the button chosen as a modal result.
     virtual int Show(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, QObject *parent) = 0;
+    // Sounds the system's default beep (the "OK" message beep).
+    virtual void Beep() = 0;
 };
 
 // Shows a message box through the installed handler. Without a handler it raises ExceptionPos, because a question
 // nobody can answer must not be taken as answered.
 int MsgDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, QObject *parent = nullptr);
+
+// The default beep through the installed handler (for instance when a formula reads a value that is being computed
+// during a record's recalculation). Without a handler nobody can hear it and nothing happens.
+void MessageBeep();
 
 // Installs the handler (not owned); returns the previous one.
 TMsgDlgHandler *SetMsgDlgHandler(TMsgDlgHandler *handler);

@@ -80,6 +80,11 @@ public:
     // The first node with this key in that order, or null.
     TFrmlIt *FindById(qint64 AId);
 
+    // The node as text (client/catalog/FrmlText.cpp). A field operand: its path and field names ("Клиент>Город");
+    // a constant: its value ('text' in quotes); a function: with AFull its arguments in the function's own form
+    // ("a + b", "Если(x;y;z)"), else only its name.
+    QString Text(bool AFull) const;
+
 protected:
     bool IsKeyColumn(const QString &AField) const override;
 

@@ -87,6 +87,9 @@ public:
     // user-level codes the statement builder's access joins read for it (ACC keys, Null when absent). Catalog
     // objects pass every test.
     bool CanAcc(const Variant &AOwn, const Variant &AGrp, const Variant &AUsr, TAcc AAcc) const;
+    // Unless the object is a catalog object or the user may add rows (UOA AddNew), raises "У вас нет доступа
+    // добавлять записи в объект \"%s\"." with the object's name.
+    void CheckAdd() const;
 
 protected:
     bool IsKeyColumn(const QString &AField) const override;

@@ -5,6 +5,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "foundation/ExceptionPos.h"
 
 void TObj::ReadAcc()
 {
@@ -32,4 +33,10 @@ bool TObj::CanAcc(const Variant &AOwn, const Variant &AGrp, const Variant &AUsr,
         return DB().CodeToAcc(code.isEmpty() ? Variant::null() : code) >= AAcc;
     }
     return UOA->NoOwn() >= AAcc;
+}
+
+void TObj::CheckAdd() const
+{
+    if (!Meta() && !UOA->AddNew())
+        RaiseErrFmt(QStringLiteral("У вас нет доступа добавлять записи в объект \"%s\"."), {Name()});
 }

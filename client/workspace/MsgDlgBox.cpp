@@ -71,3 +71,8 @@ int TMsgDlgBox::Show(const QString &message, TMsgDlgType type, TMsgDlgButtons bu
         return (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : mrOk;
     return clicked->property("modalResult").toInt();
 }
+
+void TMsgDlgBox::Beep()
+{
+    QApplication::beep();
+}

@@ -6,7 +6,7 @@
 #include <QString>
 
 // Answers message boxes without a person: records every box shown and answers from a queue (mrYes when empty for
-// a yes/no question, otherwise mrOk). Installed for its lifetime.
+// a yes/no question, otherwise mrOk), and counts the beeps. Installed for its lifetime.
 class ScriptedDialogs : public TMsgDlgHandler
 {
 public:
@@ -22,9 +22,11 @@ public:
     ~ScriptedDialogs() override;
 
     int Show(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, QObject *parent) override;
+    void Beep() override { ++beeps; }
 
     QList<int> answers;
     QList<Shown> shown;
+    int beeps = 0;
 
 private:
     TMsgDlgHandler *m_previous;
