@@ -151,7 +151,6 @@ void TSObj::AddAllFld(const TObj &AObj)
     TSObjShape shape = TSObjShape::OfCatalogEntry(AObj);
     m_layout = std::move(shape.Layout);
     m_values = std::move(shape.Values);
-    AnyKeyWritten();
 }
 
 void TSObj::AddAllFld(FbStatement &AIBSQL)
@@ -160,7 +159,6 @@ void TSObj::AddAllFld(FbStatement &AIBSQL)
     TSObjShape shape = TSObjShape::OfStatement(AIBSQL);
     m_layout = std::move(shape.Layout);
     m_values = std::move(shape.Values);
-    AnyKeyWritten();
 }
 
 void TSObj::CopyDataFrom(const FbStatement &AIBSQL)

@@ -96,8 +96,6 @@ protected:
     qint64 IntOf(const QString &AField) const { return TObjFld::AsInteger(Get(AField)); }
     bool BoolOf(const QString &AField) const { return TObjFld::AsBoolean(Get(AField)); }
     QString StrOf(const QString &AField) const { return TObjFld::AsString(Get(AField)); }
-    // Null for a missing reference.
-    static Variant IdOrNull(qint64 AId, bool APresent) { return APresent ? Variant(AId) : Variant::null(); }
 
 private:
     friend class TRowCopier;
