@@ -181,11 +181,11 @@ void TSQL::SetObj(TObj *AObj)
     main->Index = ++m_lastJoinIndex;
     main->Obj = AObj;
     m_joinList.push_back(std::move(main));
+    FObj = AObj;
     if (!SkipReadAcc)
         AObj->ReadAcc();
     if (!AObj->Meta() && !NoAcc)
         BuildAcc();
-    FObj = AObj;
 }
 
 // The joins of the rights tables and the filter that hides the rows the current user may not see.
