@@ -28,6 +28,7 @@ class TUOA;
 //   db.Load();
 //   TObj *clients = ObjList().GetObjByTable("CLIENT");
 //
+// Entries convert their code columns through the process-wide gateway (DB()), which must be the list's gateway.
 // Lookups by key or table take constant time on average (hash indexes, see CatalogGeneration) and keep the first
 // match in list order. Every lookup that misses raises its message as an ExceptionPos; loading errors (an unknown
 // column, object, field or code, a broken formula tree, a missing template entry) propagate and leave what was
