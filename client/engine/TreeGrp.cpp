@@ -4,6 +4,8 @@
 #include "client/catalog/NestedSet.h"
 #include "client/catalog/Obj.h"
 #include "client/core/DB.h"
+#include "client/engine/Rec.h"
+#include "client/engine/RecItem.h"
 #include "client/core/SqlIdent.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -191,19 +193,14 @@ TTreeGrpItem *TTreeGrp::Add(TTreeGrpItem *AParentTreeItem, std::unique_ptr<TTree
     inTransaction([&] {
         lockStored(countItems(m_root.get()) - 1);
         renumberAndStore(item);
-        // The new row: every stored column of the item but the key, which the sequence gives.
-        QStringList fields;
-        QList<Variant> values;
-        for (int i = 0; i < item->Count(); ++i) {
-            const QString &f = item->FieldAt(i);
-            TFld *fld = m_obj->GetFldByField(f);
-            if (fld == m_pk || fld->Virt())
-                continue;
-            fields << SqlIdent::Check(f);
-            values << (item->ValueAt(i).isUnassigned() ? Variant::null() : item->ValueAt(i));
-        }
-        const qint64 id = DB().InsRow(m_obj->Table(), fields, values, true);
-        item->Set(m_pk->Field(), id);
+        // The new row through a record of the hierarchy object: its defaults, then the item's values (a new key).
+        TRec rec;
+        rec.SetObj(m_obj);
+        rec.SetDefaultValues();
+        rec.CopyDataFrom(*item);
+        rec.RecItemByFld(m_pk)->SetValue(Variant::null());
+        rec.Post();
+        rec.CopyDataTo(*item, true);
     });
     return item;
 }

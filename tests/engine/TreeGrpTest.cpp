@@ -82,6 +82,8 @@ QStringList captions(const TTreeGrpItem *parent)
 TEST(TreeGrp, LoadSortsAddAppendsDeleteRemovesTheSubtree)
 {
     ShippedDb s;
+    s.db.CurrentUserId = 1; // the administrator, with his rights loaded as at login
+    ObjList().LoadUOA(1, Variant::null());
     TObj *groups = ObjList().GetObjByTable(QStringLiteral("GOODGRP"));
     TTreeGrp t;
     t.Load(groups);
@@ -127,6 +129,8 @@ TEST(TreeGrp, LoadSortsAddAppendsDeleteRemovesTheSubtree)
 TEST(TreeGrp, RandomChangesKeepAValidSet)
 {
     ShippedDb s;
+    s.db.CurrentUserId = 1; // the administrator, with his rights loaded as at login
+    ObjList().LoadUOA(1, Variant::null());
     TObj *groups = ObjList().GetObjByTable(QStringLiteral("GOODGRP"));
     TTreeGrp t;
     t.Load(groups);
@@ -166,6 +170,8 @@ TEST(TreeGrp, RandomChangesKeepAValidSet)
 TEST(TreeGrp, TwoClientsChangingOneHierarchy)
 {
     ShippedDb s;
+    s.db.CurrentUserId = 1; // the administrator, with his rights loaded as at login
+    ObjList().LoadUOA(1, Variant::null());
     TObj *groups = ObjList().GetObjByTable(QStringLiteral("GOODGRP"));
     TTreeGrp mine;
     mine.Load(groups);
