@@ -16,6 +16,7 @@ class TCurrRateTable;
 class TDep;
 class TFldValueList;
 class TFltr;
+class TFrmlIt;
 class TObj;
 class TSObj;
 class TSQL;
@@ -102,6 +103,8 @@ public:
     // Item values into the stored object's pairs of the same columns: all, or the modified ones only.
     void CopyDataTo(TSObj &ASObj, bool AAllFields) const;
 
+    // The value of a formula node for this record's current values (the formula is not validated).
+    Variant Calc(const TFrmlIt *ANode);
     // Recomputes every formula, or with AUpdFrmlDblOnly those of fields marked UpdFrmlDbl and what depends on them.
     void CalcRecItems(bool AUpdFrmlDblOnly);
     // Re-reads the fields summary triggers maintain (after a save), as user writes, so that formulas follow.

@@ -398,6 +398,11 @@ Variant TRecCalc::Eval(const TFrmlIt *ANode)
 
 // ---- TRec: what to recompute ----
 
+Variant TRec::Calc(const TFrmlIt *ANode)
+{
+    return TRecCalc(*this).Eval(ANode);
+}
+
 void TRec::CalcRecItem(TRecItem *ARecItem)
 {
     if (ARecItem->CalcState != csNeed) {

@@ -3,24 +3,36 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "database/lib/SchemaCheck.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/TransportKey.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
+#include "service/SrvCon.h"
 #include "tests/support/database/TemplateDb.h"
+
+#include <QHostAddress>
 
 UserObjects::UserObjects()
 {
     path = m_dir.filePath(QStringLiteral("engine.fdb"));
     CreateV20Database(path);
+    m_service = std::make_unique<TSrvCon>(TransportKey::Default());
+    m_service->Clock = [this] { return Now; };
+    m_service->DatabaseName = path;
+    m_service->Start(0, QHostAddress::LocalHost);
     db.Database().setParams(TestDbParams());
-    db.SetDatabaseName(path);
+    db.ServerAddr = QStringLiteral("127.0.0.1");
+    db.ServerPort = QString::number(m_service->Port());
+    db.ServerConnect();
     db.Connect();
     SetDB(&db);
     db.SetCatalog(std::make_unique<TObjList>(db));
     db.Load();
-    db.CurrentUserId = db.SelVals(QStringLiteral("USR_ID"), QStringLiteral("USR"), {QStringLiteral("USR_LOGIN")},
-                                  {QStringLiteral("admin")})
-                           .toInt();
+    // The upgraded template gives the administrator the empty password.
+    if (!db.Login(QStringLiteral("admin"), QStringLiteral("2jmj7l5rSw0yVb/vlWAYkK/YBwk=")))
+        RaiseErr(QStringLiteral("UserObjects: the administrator cannot sign in."));
+    Catalog().LoadUOA(db.CurrentUserId, Variant::null());
 }
 
 UserObjects::~UserObjects()
@@ -28,6 +40,7 @@ UserObjects::~UserObjects()
     if (db.ActiveTransaction())
         db.RollbackTransaction();
     db.Clear();
+    db.ServerDisconnect();
     SetDB(nullptr);
 }
 
@@ -119,6 +132,7 @@ void UserObjects::Commit()
         db.CommitTransaction();
     db.Clear();
     db.Load();
+    Catalog().LoadUOA(db.CurrentUserId, Variant::null());
 }
 
 Variant UserObjects::Sel(const QString &ASql)
