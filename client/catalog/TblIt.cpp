@@ -1,6 +1,7 @@
 #include "client/catalog/TblIt.h"
 
 #include "client/catalog/Fld.h"
+#include "client/catalog/FldList.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 
@@ -42,4 +43,25 @@ TTblIt *TTblIt::AddChild(TFld *AFld)
     child->SetFld(AFld);
     child->Parent = this;
     return TblItList.Add(std::move(child));
+}
+
+QString TTblIt::Capt() const
+{
+    if (!Name().isEmpty())
+        return Name();
+    QStringList names;
+    for (const TTblIt *n = this; n && n->Parent; n = n->Parent)
+        if (n->Fld())
+            names.prepend(n->Fld()->Name());
+    return names.join(QLatin1Char('>'));
+}
+
+void TTblIt::GetPath(TFldList &APath) const
+{
+    APath.Clear();
+    std::vector<TFld *> up;
+    for (const TTblIt *n = Parent; n && n->Parent; n = n->Parent)
+        up.push_back(n->Fld());
+    for (auto it = up.rbegin(); it != up.rend(); ++it)
+        APath.Add(*it);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "client/catalog/SObj.h"
+#include "client/catalog/TblItUsr.h"
 
 #include <memory>
 #include <vector>
 
 class TFld;
+class TFldList;
 class TObjList;
 class TTblIt;
 
@@ -59,8 +61,23 @@ public:
     QString Name() const { return StrOf(QStringLiteral("TBLIT_NAME")); }
     void SetName(const QString &AName) { Set(QStringLiteral("TBLIT_NAME"), AName); }
 
+    qint64 Lft() const { return IntOf(QStringLiteral("TBLIT_LFT")); }
+    void SetLft(qint64 v) { Set(QStringLiteral("TBLIT_LFT"), v); }
+    qint64 Rgt() const { return IntOf(QStringLiteral("TBLIT_RGT")); }
+    void SetRgt(qint64 v) { Set(QStringLiteral("TBLIT_RGT"), v); }
+    Variant TblId() const { return Get(QStringLiteral("TBL_ID")); }
+    void SetTblId(const Variant &v) { Set(QStringLiteral("TBL_ID"), v); }
+
+    // The caption: Name when set, else the field names from the first level down to this node joined by ">".
+    QString Capt() const;
+    // The fields of the ancestors below the root, top first (the path to this node's field).
+    void GetPath(TFldList &APath) const;
+
     TTblIt *Parent = nullptr;
     TTblItList TblItList;
+    const TTblItList &Children() const { return TblItList; }
+    // The user's own width and position of this column (all Null when none).
+    TTblItUsr TblItUsr;
     // Filled by the owner of the grid: the column of the statement's select list (-1 when none), and whether the
     // column can be edited in the grid.
     int ColNum = -1;
