@@ -1,5 +1,6 @@
 #include "client/app/MainForm.h"
 
+#include "client/catalog/ObjList.h"
 #include "client/catalog/UpdateDB.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/DB.h"
@@ -54,6 +55,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     m_db = std::make_unique<TDB>();
     InstallCatalogUpgrade(*m_db);
+    m_db->SetCatalog(std::make_unique<TObjList>(*m_db));
     m_db->ServerAddr = m_serverAddr;
     m_db->ServerPort = ClientSettings::Read().Port;
     SetDB(m_db.get());
@@ -234,6 +236,11 @@ void TMainForm::DoLogin()
 
             lbLogin->setText(QStringLiteral("Загрузка:"));
             PlaceProgress(lbLogin->fontMetrics().horizontalAdvance(lbLogin->text()) + 15);
+            ObjList(*m_db).NotifyPosition = [this](int min, int max, int pos) {
+                pb->setRange(min, max);
+                pb->setValue(pos);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            };
             try {
                 m_db->Load();
             } catch (...) {
