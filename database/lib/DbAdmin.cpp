@@ -3,6 +3,7 @@
 #include "client/catalog/UpdateDB.h"
 #include "client/core/DB.h"
 #include "database/lib/CatalogCommand.h"
+#include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
 #include "foundation/DBFactory.h"
@@ -19,6 +20,9 @@ struct Options
     QString location;
     QString user;
     QString password;
+    QString login; // rows: the user whose view is shown
+    QString view;  // rows: a view identifier instead of the user's own view
+    QString table; // rows: the object's table
 };
 
 QStringList connectionParams(const Options &o)
@@ -107,6 +111,8 @@ QString DbAdmin::HelpText()
         "  upgrade МЕСТО     обновить базу до текущей версии %1, как это делает клиент при подключении\n"
         "  check МЕСТО       сверить каталог со схемой базы и вывести все расхождения\n"
         "  catalog МЕСТО     загрузить каталог, как это делает клиент, и вывести объекты, поля и связи\n"
+        "  rows МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИДЕНТИФИКАТОР]\n"
+        "                    показать строки объекта так, как их видит пользователь: запрос таблицы, строки и права\n"
         "\n"
         "МЕСТО — путь к файлу (база открывается в этом процессе) или \"сервер:путь\" (база на сервере Firebird).\n"
         "Имя и пароль по умолчанию берутся из client.ini рядом с программой, иначе SYSDBA.\n"
@@ -129,6 +135,10 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
             (a == QLatin1String("--user") ? o.user : o.password) = args[++i];
             continue;
         }
+        if ((a == QLatin1String("--as") || a == QLatin1String("--view")) && i + 1 < args.size()) {
+            (a == QLatin1String("--as") ? o.login : o.view) = args[++i];
+            continue;
+        }
         if (a.startsWith(QLatin1String("--"))) {
             err << QStringLiteral("Неизвестный параметр \"%1\".").arg(a) << Qt::endl << HelpText();
             return Usage;
@@ -136,7 +146,14 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
         positional << a;
     }
     const QStringList commands{QStringLiteral("create"), QStringLiteral("upgrade"), QStringLiteral("check"),
-                               QStringLiteral("catalog")};
+                               QStringLiteral("catalog"), QStringLiteral("rows")};
+    // rows takes the object's table as well: dbadmin rows МЕСТО ТАБЛИЦА --as ЛОГИН
+    if (positional.size() == 3 && positional[0] == QLatin1String("rows") && !o.login.isEmpty()) {
+        o.table = positional.takeLast();
+    } else if (!positional.isEmpty() && positional[0] == QLatin1String("rows")) {
+        err << QStringLiteral("Команде rows нужны место базы, таблица объекта и --as ЛОГИН.") << Qt::endl << HelpText();
+        return Usage;
+    }
     if (positional.size() != 2 || !commands.contains(positional[0])) {
         err << (positional.isEmpty() ? QStringLiteral("Не указана команда.")
                                      : positional.size() == 1 && commands.contains(positional[0])
@@ -155,6 +172,8 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
             return upgrade(o, out, err);
         if (o.command == QLatin1String("catalog"))
             return CatalogCommand(o.location, connectionParams(o), out);
+        if (o.command == QLatin1String("rows"))
+            return RowsCommand(o.location, connectionParams(o), o.table, o.login, o.view, out);
         return check(o, out);
     } catch (...) {
         err << QStringLiteral("Ошибка: ") << ErrorChain(std::current_exception()).join(QStringLiteral("\n"))

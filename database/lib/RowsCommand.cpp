@@ -1,0 +1,118 @@
+#include "database/lib/RowsCommand.h"
+
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/catalog/TblIt.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/engine/SQL.h"
+#include "client/engine/Tbl.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbDatabase.h"
+#include "foundation/firebird/FbStatement.h"
+
+#include <QTextStream>
+
+namespace {
+
+// The shown columns of a view in tree order: the leaves the builder gave a column number.
+void shownColumns(TTblIt *node, QList<TTblIt *> &out)
+{
+    if (node->ColNum >= 0)
+        out << node;
+    for (TTblIt *child : node->TblItList)
+        shownColumns(child, out);
+}
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("да") : QStringLiteral("нет");
+}
+
+} // namespace
+
+int RowsCommand(const QString &ALocation, const QStringList &AParams, const QString &ATable, const QString &ALogin,
+                const QString &AViewSId, QTextStream &AOut)
+{
+    TDB db;
+    db.Database().setParams(AParams);
+    db.SetDatabaseName(ALocation);
+    db.SetCatalogUpgrade([](TDB &, int AFromVersion, const TNotifyPosition &) {
+        RaiseErrFmt(QStringLiteral("База имеет версию %d, а нужна %d. Обновите её: dbadmin upgrade МЕСТО"),
+                    {AFromVersion, TDB::DbVersion});
+    });
+    db.Connect();
+    TDB *previous = DBPtr();
+    SetDB(&db);
+    struct Restore
+    {
+        TDB *db;
+        ~Restore() { SetDB(db); }
+    } restore{previous};
+    db.SetCatalog(std::make_unique<TObjList>(db));
+    db.Load();
+
+    {
+        auto q = db.CreateIBSQLS();
+        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
+        q->setParam(QStringLiteral("USR_LOGIN"), ALogin);
+        q->execQuery();
+        if (q->eof())
+            RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
+        db.CurrentUserId = q->field(0).toInt();
+        db.CurrentUserName = q->field(1).toString();
+    }
+    ObjList().LoadUOA(db.CurrentUserId, Variant::null());
+    TObj *obj = ObjList().GetObjByTable(ATable.toUpper());
+
+    TTbl tbl;
+    if (AViewSId.isEmpty())
+        tbl.LoadByUser(obj, nullptr, db.CurrentUserId);
+    else
+        tbl.LoadBySId(obj, nullptr, AViewSId);
+    if (!tbl.TblTree.Root)
+        RaiseErrFmt(QStringLiteral("У таблицы с кодом \"%d\" нет столбцов."), {tbl.Id()});
+
+    TSQL sql;
+    sql.SetObj(obj);
+    sql.AddTbl(obj->PKFld, tbl.TblTree);
+    sql.AddHideFltrs();
+    const QString text = sql.GetSelectSQL(true, false);
+    AOut << QStringLiteral("-- Пользователь: %1 (%2), объект: %3, таблица: %4")
+                .arg(db.CurrentUserName, ALogin, obj->Name())
+                .arg(tbl.Id())
+         << Qt::endl
+         << text << Qt::endl;
+
+    QList<TTblIt *> columns;
+    shownColumns(tbl.TblTree.Root.get(), columns);
+    QStringList header;
+    for (TTblIt *c : columns)
+        header << c->Capt();
+    header << QStringLiteral("Права (карточка, изменение, удаление)");
+    AOut << header.join(QLatin1Char('\t')) << Qt::endl;
+
+    auto q = db.CreateIBSQLS();
+    q->setSQL(text);
+    sql.SetFltrParams(*q);
+    auto column = [&](int index) { return index >= 0 ? q->field(index) : Variant::null(); };
+    int count = 0;
+    for (q->execQuery(); !q->eof(); q->next(), ++count) {
+        QStringList cells;
+        for (TTblIt *c : columns)
+            cells << db.VarToStrByFldType(q->field(c->ColNum), c->Fld()->FldType(), true)
+                         .replace(QLatin1Char('\t'), QLatin1Char(' '))
+                         .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const Variant own = column(sql.OwnSQLFldIndex()), grp = column(sql.GrpAccSQLFldIndex()),
+                      usr = column(sql.UsrAccSQLFldIndex());
+        cells << QStringLiteral("%1, %2, %3")
+                     .arg(yesNo(obj->CanAcc(own, grp, usr, aReadCrd)), yesNo(obj->CanAcc(own, grp, usr, aEdit)),
+                          yesNo(obj->CanAcc(own, grp, usr, aFull)));
+        AOut << cells.join(QLatin1Char('\t')) << Qt::endl;
+    }
+    AOut << QStringLiteral("Строк: %1.").arg(count) << Qt::endl;
+    db.Clear();
+    db.Disconnect();
+    return 0;
+}
