@@ -18,6 +18,7 @@
 #include "foundation/Format.h"
 #include "foundation/firebird/FbStatement.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -436,11 +437,34 @@ void TSQL::AddFromLines(QStringList &ASL) const
     ASL << QStringLiteral("from") << Format(QStringLiteral("  %s T%d"), {TableOf(main.Obj), main.Index});
 }
 
-void TSQL::AddJoinLines(QStringList &ASL) const
+// The instances the filters read, with the instances they are reached through.
+std::vector<const TJoin *> TSQL::JoinsOfFilters() const
 {
-    auto ordinary = [&ASL](const TJoin &j) {
+    std::vector<const TJoin *> r;
+    auto add = [&](const Variant &AIndex) {
+        if (AIndex.isEmpty())
+            return;
+        for (const auto &j : m_joinList)
+            if (j->Index == AIndex.toInt())
+                for (const TJoin *p = j.get(); p; p = p->Join)
+                    if (std::find(r.begin(), r.end(), p) == r.end())
+                        r.push_back(p);
+    };
+    for (const TFltr *f : m_fltrList)
+        if (f->Root())
+            f->Root()->ForEach([&](TFltrIt *it) {
+                if (it->Fld())
+                    add(it->JoinIndex);
+            });
+    return r;
+}
+
+void TSQL::AddJoinLines(QStringList &ASL, JoinForm AForm) const
+{
+    const bool outer = AForm == JoinForm::Outer;
+    auto ordinary = [&ASL, outer](const TJoin &j) {
         ASL << Format(QStringLiteral("  %sjoin %s T%d on T%d.%s = T%d.%s"),
-                      {j.Left ? QStringLiteral("left ") : QString(), TableOf(j.Obj), j.Index, j.Index,
+                      {j.Left || outer ? QStringLiteral("left ") : QString(), TableOf(j.Obj), j.Index, j.Index,
                        KeyColumn(j.Obj), j.Join->Index, Column(j.JoinFld)});
     };
     auto matched = [&ASL](const TJoinAcc &j) {
@@ -448,14 +472,23 @@ void TSQL::AddJoinLines(QStringList &ASL) const
                       {TableOf(j.Obj), j.Index, j.Index, Column(j.FKFld1), j.Join1->Index, KeyColumn(j.Join1->Obj),
                        j.Index, Column(j.FKFld2), j.Join2->Index, Column(j.Join2Fld)});
     };
-    for (size_t i = 1; i < m_joinList.size(); ++i)
-        ordinary(*m_joinList[i]);
+    const std::vector<const TJoin *> read =
+        AForm == JoinForm::CountOnly ? JoinsOfFilters() : std::vector<const TJoin *>();
+    for (size_t i = 1; i < m_joinList.size(); ++i) {
+        const TJoin &j = *m_joinList[i];
+        // A bare instance is joined by its caller.
+        if (!j.Join)
+            continue;
+        if (AForm == JoinForm::CountOnly && std::find(read.begin(), read.end(), &j) == read.end())
+            continue;
+        ordinary(j);
+    }
     if (m_joinAccList.empty())
         return;
     const TJoinAcc &a = *m_joinAccList.front();
-    ASL << Format(QStringLiteral("  join %s T%d on T%d.%s = %d and T%d.%s = %d"),
-                  {TableOf(a.Obj), a.Index, a.Index, Column(a.FKFld1), a.Value1, a.Index, Column(a.FKFld2),
-                   a.Value2});
+    ASL << Format(QStringLiteral("  %sjoin %s T%d on T%d.%s = %d and T%d.%s = %d"),
+                  {outer ? QStringLiteral("left ") : QString(), TableOf(a.Obj), a.Index, a.Index, Column(a.FKFld1),
+                   a.Value1, a.Index, Column(a.FKFld2), a.Value2});
     if (m_joinAccList.size() == 4) {
         matched(*m_joinAccList[1]);
         ordinary(*m_joinAccList[2]);
@@ -463,7 +496,7 @@ void TSQL::AddJoinLines(QStringList &ASL) const
     }
 }
 
-void TSQL::AddWhereLines(QStringList &ASL, bool AWithAcc) const
+void TSQL::AddWhereLines(QStringList &ASL, bool AWithAcc, bool ARightsRowExists) const
 {
     std::vector<const TFltrIt *> roots;
     for (const TFltr *f : m_fltrList)
@@ -471,13 +504,21 @@ void TSQL::AddWhereLines(QStringList &ASL, bool AWithAcc) const
             roots.push_back(f->Root());
     if (AWithAcc && m_accFltr && m_accFltr->Root())
         roots.push_back(m_accFltr->Root());
-    if (roots.empty())
+    const bool rightsRow = ARightsRowExists && !m_joinAccList.empty();
+    if (roots.empty() && !rightsRow)
         return;
     ASL << QStringLiteral("where");
     for (size_t i = 0; i < roots.size(); ++i) {
         if (i > 0)
             ASL << QStringLiteral("and");
         AddSQLFltrIt(ASL, *roots[i], QStringLiteral("  "));
+    }
+    if (rightsRow) {
+        // The rights row that the outer join to it may not have found.
+        const TJoinAcc &a = *m_joinAccList.front();
+        if (!roots.empty())
+            ASL << QStringLiteral("and");
+        ASL << Format(QStringLiteral("  T%d.%s is not null"), {a.Index, KeyColumn(a.Obj)});
     }
 }
 
@@ -523,10 +564,12 @@ QString TSQL::GetSelectSQL(bool ASort, bool ACount)
     else
         AddSQLSelectFields(sl);
     AddFromLines(sl);
-    AddJoinLines(sl);
-    AddWhereLines(sl, true);
+    const bool sorted = ASort && !ACount && SortSQLFld.Fld;
+    const bool byIndex = sorted && SortSQLFld.Join == m_joinList.front().get();
+    AddJoinLines(sl, ACount ? JoinForm::CountOnly : byIndex ? JoinForm::Outer : JoinForm::AsBuilt);
+    AddWhereLines(sl, true, byIndex);
     // A count has one row: an order would only be refused by the server.
-    if (ASort && !ACount && SortSQLFld.Fld)
+    if (sorted)
         sl << Format(QStringLiteral("order by T%d.%s%s"), {SortSQLFld.Join->Index, Column(SortSQLFld.Fld),
                                                           SortDesc ? QStringLiteral(" desc") : QString()});
     return sl.join(CRLF) + CRLF;

@@ -108,6 +108,13 @@ public:
 
     // The select (with its order when ASort and a sort column is set) or, with ACount, "count(*)" over the same
     // rows. The access filter is written after the other filters.
+    //
+    // Two forms serve speed and return the same rows. Sorted by a column of the main table, every join is written
+    // outer and the rights row is required in the where section instead: Firebird then reads the main table in the
+    // order of an index on that column and the first rows come at once, where an inner join makes it sort the
+    // whole table first (a link written inner is not-null and has its foreign key, so its outer join finds the
+    // same row). The count writes only the joins its where section reads: a join to a parent by its key adds no
+    // row and, along a not-null link, drops none.
     QString GetSelectSQL(bool ASort, bool ACount);
     QString GetInsertSQL();
     QString GetUpdateSQL();
@@ -128,8 +135,11 @@ private:
     TJoin *JoinThrough(TJoin *AFrom, TFld *AFld);
     void AddTblIt(TTblIt &AItem, TJoin *AJoin);
     void AddFromLines(QStringList &ASL) const;
-    void AddJoinLines(QStringList &ASL) const;
-    void AddWhereLines(QStringList &ASL, bool AWithAcc) const;
+    // How the select's joins are written (see GetSelectSQL).
+    enum class JoinForm { AsBuilt, Outer, CountOnly };
+    void AddJoinLines(QStringList &ASL, JoinForm AForm) const;
+    void AddWhereLines(QStringList &ASL, bool AWithAcc, bool ARightsRowExists = false) const;
+    std::vector<const TJoin *> JoinsOfFilters() const;
     void AddSQLFltrIt(QStringList &ASL, const TFltrIt &AIt, const QString &AIndent) const;
 
     TObj *FObj = nullptr;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using Rows = std::map<QString, QString>;
+
 // The shipped orders (ORD) get an owner field. Owners X and Z are in group G1, W in G2; each owns one order, the
 // four shipped orders have no owner. The viewers are given rights per case.
 class Access : public ::testing::Test
@@ -43,23 +45,38 @@ protected:
     }
 
     // What the builder's select shows the signed-in user of `table` (column `field`), and for each row the levels
-    // CanAcc grants on it: "r" read the card, "e" edit, "f" delete ("-" where not). With `withoutAccFilter`, the
-    // select keeps the access joins but not the access filter, and each row shows whether CanAcc lets it be listed.
-    std::map<QString, QString> Visible(const QString &table, const QString &field, bool withoutAccFilter = false,
-                                       bool skipReadAcc = false)
+    // CanAcc grants on it: "r" read the card, "e" edit, "f" delete ("-" where not). The rows are the same whether the
+    // select is sorted by the column (every join written outer) or not, and the count form counts them.
+    Rows Visible(const QString &table, const QString &field, bool skipReadAcc = false)
+    {
+        const Rows asBuilt = Select(table, field, false, false, skipReadAcc);
+        EXPECT_EQ(Select(table, field, false, true, skipReadAcc), asBuilt);
+        TSQL sql;
+        sql.SkipReadAcc = skipReadAcc;
+        sql.SetObj(e.Obj(table));
+        sql.AddFld(e.Fld(table, field));
+        EXPECT_EQ(e.Value(sql.GetSelectSQL(true, true)).toInt(), qint64(asBuilt.size()));
+        return asBuilt;
+    }
+
+    // With `withoutAccFilter`, the select keeps the access joins but not the access filter, and each row shows
+    // whether CanAcc lets it be listed.
+    Rows Select(const QString &table, const QString &field, bool withoutAccFilter, bool sorted, bool skipReadAcc)
     {
         TSQL sql;
         sql.SkipReadAcc = skipReadAcc;
         TObj *obj = e.Obj(table);
         sql.SetObj(obj);
         const int col = sql.AddFld(e.Fld(table, field));
+        if (sorted)
+            sql.SortSQLFld = *sql.SQLFldList()[size_t(col)];
         if (withoutAccFilter)
             sql.AccFltr()->Clear();
         std::unique_ptr<FbStatement> q = e.db.CreateIBSQLS();
-        q->setSQL(sql.GetSelectSQL(false, false));
+        q->setSQL(sql.GetSelectSQL(sorted, false));
         sql.SetFltrParams(*q);
         auto at = [&](int i) { return i < 0 ? Variant::null() : q->field(i); };
-        std::map<QString, QString> rows;
+        Rows rows;
         for (q->execQuery(); !q->eof(); q->next()) {
             auto can = [&](TAcc acc) {
                 return obj->CanAcc(at(sql.OwnSQLFldIndex()), at(sql.GrpAccSQLFldIndex()), at(sql.UsrAccSQLFldIndex()),
@@ -78,8 +95,6 @@ protected:
     EngineDb e;
     qint64 g1 = 0, g2 = 0, x = 0, z = 0, w = 0;
 };
-
-using Rows = std::map<QString, QString>;
 
 } // namespace
 
@@ -129,7 +144,7 @@ TEST_F(Access, RowsAreVisibleByTheRightsOfThreeUsers)
         EXPECT_EQ(Visible(table, field), c.rows);
         // The select without the access filter lists what the access joins reach; CanAcc lets exactly the rows
         // through that the filter keeps.
-        for (const auto &[key, listed] : Visible(table, field, true))
+        for (const auto &[key, listed] : Select(table, field, true, false, false))
             EXPECT_EQ(listed, c.rows.count(key) ? QStringLiteral("listed") : QStringLiteral("hidden")) << key.toStdString();
     }
 }
@@ -144,7 +159,7 @@ TEST_F(Access, ALoweredLevelAppliesToTheNextQuery)
 
     e.Exec(QStringLiteral("update UOA set OWNACC_ID = :A where UOA_ID = :U"), {e.AccCode(aReadCrd), uoa});
     // A builder told not to read the rights again keeps those of the last query.
-    EXPECT_EQ(Visible(QStringLiteral("ORD"), QStringLiteral("ORD_NUM"), false, true),
+    EXPECT_EQ(Visible(QStringLiteral("ORD"), QStringLiteral("ORD_NUM"), true),
               (Rows{{"X-1", "re-"}, {"Z-1", "re-"}, {"W-1", "re-"}}));
     EXPECT_EQ(Visible(QStringLiteral("ORD"), QStringLiteral("ORD_NUM")),
               (Rows{{"X-1", "r--"}, {"Z-1", "r--"}, {"W-1", "r--"}}));

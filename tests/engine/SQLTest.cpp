@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -146,41 +147,41 @@ TEST_F(Builder, TheDocumentedExampleIsWrittenAndRunsAsDocumented)
     sql.SetObj(O(QStringLiteral("ORDERS")));
     sql.AddTbl(F(QStringLiteral("ORDERS"), QStringLiteral("ORDERS_ID")), view);
     sql.AddFltr(&filter);
-    EXPECT_EQ(sql.GetSelectSQL(true, false),
-              Lines({QStringLiteral("select"),
-                     QStringLiteral("  T0.OWNER_ID as T0OWNER_ID,"),
-                     QStringLiteral("  T0.ORDERS_ID as T0ORDERS_ID,"),
-                     QStringLiteral("  T0.NUM as T0NUM,"),
-                     QStringLiteral("  T2.NAME as T2NAME,"),
-                     QStringLiteral("  T3.NAME as T3NAME"),
-                     QStringLiteral("from"),
-                     QStringLiteral("  ORDERS T0"),
-                     QStringLiteral("  join CUSTOMER T2 on T2.CUSTOMER_ID = T0.CUSTOMER_ID"),
-                     QStringLiteral("  left join CITY T3 on T3.CITY_ID = T2.CITY_ID"),
-                     QStringLiteral("  join UOA T1 on T1.USR_ID = %1 and T1.OBJ_ID = %2")
-                         .arg(clerk)
-                         .arg(O(QStringLiteral("ORDERS"))->Id()),
-                     QStringLiteral("where"),
-                     QStringLiteral("  ("),
-                     QStringLiteral("    T2.NAME containing :1"),
-                     QStringLiteral("  and"),
-                     QStringLiteral("    T0.DOC_DATE >= :2"),
-                     QStringLiteral("  )"),
-                     QStringLiteral("and"),
-                     QStringLiteral("  ("),
-                     QStringLiteral("    ("),
-                     QStringLiteral("      T1.NOOWNACC_ID is not null"),
-                     QStringLiteral("    and"),
-                     QStringLiteral("      T0.OWNER_ID is null"),
-                     QStringLiteral("    )"),
-                     QStringLiteral("  or"),
-                     QStringLiteral("    ("),
-                     QStringLiteral("      T1.OWNACC_ID is not null"),
-                     QStringLiteral("    and"),
-                     QStringLiteral("      T0.OWNER_ID is not null"),
-                     QStringLiteral("    )"),
-                     QStringLiteral("  )"),
-                     QStringLiteral("order by T2.NAME")}));
+    const QStringList select{
+        QStringLiteral("select"),
+        QStringLiteral("  T0.OWNER_ID as T0OWNER_ID,"),
+        QStringLiteral("  T0.ORDERS_ID as T0ORDERS_ID,"),
+        QStringLiteral("  T0.NUM as T0NUM,"),
+        QStringLiteral("  T2.NAME as T2NAME,"),
+        QStringLiteral("  T3.NAME as T3NAME"),
+        QStringLiteral("from"),
+        QStringLiteral("  ORDERS T0"),
+        QStringLiteral("  join CUSTOMER T2 on T2.CUSTOMER_ID = T0.CUSTOMER_ID"),
+        QStringLiteral("  left join CITY T3 on T3.CITY_ID = T2.CITY_ID"),
+        QStringLiteral("  join UOA T1 on T1.USR_ID = %1 and T1.OBJ_ID = %2").arg(clerk).arg(O(QStringLiteral("ORDERS"))->Id()),
+        QStringLiteral("where"),
+        QStringLiteral("  ("),
+        QStringLiteral("    T2.NAME containing :1"),
+        QStringLiteral("  and"),
+        QStringLiteral("    T0.DOC_DATE >= :2"),
+        QStringLiteral("  )"),
+        QStringLiteral("and"),
+        QStringLiteral("  ("),
+        QStringLiteral("    ("),
+        QStringLiteral("      T1.NOOWNACC_ID is not null"),
+        QStringLiteral("    and"),
+        QStringLiteral("      T0.OWNER_ID is null"),
+        QStringLiteral("    )"),
+        QStringLiteral("  or"),
+        QStringLiteral("    ("),
+        QStringLiteral("      T1.OWNACC_ID is not null"),
+        QStringLiteral("    and"),
+        QStringLiteral("      T0.OWNER_ID is not null"),
+        QStringLiteral("    )"),
+        QStringLiteral("  )"),
+        QStringLiteral("order by T2.NAME"),
+    };
+    EXPECT_EQ(sql.GetSelectSQL(true, false), Lines(select));
     EXPECT_EQ(sql.OwnSQLFldIndex(), 0);
     EXPECT_EQ(sql.PKSQLFldIndex(), 1);
     EXPECT_EQ(view.Root->TblItList[0]->ColNum, 2);
@@ -193,13 +194,101 @@ TEST_F(Builder, TheDocumentedExampleIsWrittenAndRunsAsDocumented)
         rows << r.section(QLatin1Char('|'), 2);
     EXPECT_EQ(rows, (QStringList{QStringLiteral("A-5|АО Северо-Восток|"), QStringLiteral("A-1|ООО Северный ветер|Тверь")}));
 
-    // The count form keeps the joins and the where section.
-    const QString count = sql.GetSelectSQL(false, true);
-    EXPECT_TRUE(count.startsWith(Lines({QStringLiteral("select"), QStringLiteral("count(*)"), QStringLiteral("from"),
-                                        QStringLiteral("  ORDERS T0")})));
-    EXPECT_EQ(count.section(QStringLiteral("from\r\n"), 1), sql.GetSelectSQL(false, false).section(QStringLiteral("from\r\n"), 1));
-    EXPECT_EQ(sql.GetSelectSQL(true, true), count);
+    // The count: the same rows, without the columns, the order and the join the where section does not read.
+    QStringList count = select;
+    count.removeLast();
+    count.removeAt(9);
+    count.remove(1, 5);
+    count.insert(1, QStringLiteral("count(*)"));
+    EXPECT_EQ(sql.GetSelectSQL(false, true), Lines(count));
+    EXPECT_EQ(sql.GetSelectSQL(true, true), Lines(count));
     EXPECT_EQ(Rows(sql, true), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(Builder, SortedByAColumnOfItsOwnTableEveryJoinIsOuterAndTheRowsStayTheSame)
+{
+    const qint64 x = e.AddUser(QStringLiteral("x"));
+    const qint64 uoa = e.SetRights(clerk, QStringLiteral("ORDERS"), aNoAcc, aDetail);
+    e.AddUserLevel(uoa, x, aReadCrd);
+    const qint64 north = Customer(QStringLiteral("ООО Северный ветер"), Variant::null());
+    const qint64 south = Customer(QStringLiteral("ИП Южный"), Variant::null());
+    for (const auto &[num, customer, owner] :
+         {std::tuple{"B-1", north, Variant(x)}, std::tuple{"B-2", north, Variant(clerk)},
+          std::tuple{"B-3", north, Variant::null()}, std::tuple{"B-4", south, Variant(x)},
+          std::tuple{"B-5", north, Variant(x)}})
+        Order(QString::fromLatin1(num), QDate(2024, 3, 1), customer, owner);
+
+    TTblTree view;
+    view.Root = std::make_unique<TTblIt>(ObjList());
+    TTblIt *num = view.Root->AddChild(F(QStringLiteral("ORDERS"), QStringLiteral("NUM")));
+    num->SetSortPos(0);
+    num->SetDesc(true);
+    TTblIt *customer = view.Root->AddChild(F(QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER_ID")));
+    customer->AddChild(F(QStringLiteral("CUSTOMER"), QStringLiteral("NAME")));
+    customer->AddChild(F(QStringLiteral("CUSTOMER"), QStringLiteral("CITY_ID")))
+        ->AddChild(F(QStringLiteral("CITY"), QStringLiteral("NAME")));
+    TFldList viaCustomer;
+    viaCustomer.Add(F(QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER_ID")));
+    TFltr filter;
+    Cond(filter, nullptr, F(QStringLiteral("CUSTOMER"), QStringLiteral("NAME")), fitContaining, fitvConst,
+         QStringLiteral("север"), false, &viaCustomer);
+
+    TSQL sql;
+    sql.SetObj(O(QStringLiteral("ORDERS")));
+    sql.AddTbl(F(QStringLiteral("ORDERS"), QStringLiteral("ORDERS_ID")), view);
+    sql.AddFltr(&filter);
+    EXPECT_EQ(sql.GetSelectSQL(true, false),
+              Lines({QStringLiteral("select"),
+                     QStringLiteral("  T0.OWNER_ID as T0OWNER_ID,"),
+                     QStringLiteral("  T4.ACC_ID as T4ACC_ID,"),
+                     QStringLiteral("  T2.ACC_ID as T2ACC_ID,"),
+                     QStringLiteral("  T0.ORDERS_ID as T0ORDERS_ID,"),
+                     QStringLiteral("  T0.NUM as T0NUM,"),
+                     QStringLiteral("  T5.NAME as T5NAME,"),
+                     QStringLiteral("  T6.NAME as T6NAME"),
+                     QStringLiteral("from"),
+                     QStringLiteral("  ORDERS T0"),
+                     QStringLiteral("  left join CUSTOMER T5 on T5.CUSTOMER_ID = T0.CUSTOMER_ID"),
+                     QStringLiteral("  left join CITY T6 on T6.CITY_ID = T5.CITY_ID"),
+                     QStringLiteral("  left join UOA T1 on T1.USR_ID = %1 and T1.OBJ_ID = %2")
+                         .arg(clerk)
+                         .arg(O(QStringLiteral("ORDERS"))->Id()),
+                     QStringLiteral("  left join UUA T2 on T2.UOA_ID = T1.UOA_ID and T2.USR_ID = T0.OWNER_ID"),
+                     QStringLiteral("  left join USR T3 on T3.USR_ID = T0.OWNER_ID"),
+                     QStringLiteral("  left join UGA T4 on T4.UOA_ID = T1.UOA_ID and T4.USRGRP_ID = T3.USRGRP_ID"),
+                     QStringLiteral("where"),
+                     QStringLiteral("  T5.NAME containing :0"),
+                     QStringLiteral("and"),
+                     QStringLiteral("  ("),
+                     QStringLiteral("    T2.UUA_ID is not null"),
+                     QStringLiteral("  or"),
+                     QStringLiteral("    T4.UGA_ID is not null"),
+                     QStringLiteral("  )"),
+                     QStringLiteral("and"),
+                     QStringLiteral("  T1.UOA_ID is not null"),
+                     QStringLiteral("order by T0.NUM desc")}));
+    const QStringList sorted = Rows(sql);
+    EXPECT_EQ(sorted.size(), 2);
+    EXPECT_TRUE(sorted.value(0).contains(QStringLiteral("|B-5|")));
+    EXPECT_TRUE(sorted.value(1).contains(QStringLiteral("|B-1|")));
+    // Written as built (no order), the statement has its inner joins and the same rows.
+    const QString asBuilt = sql.GetSelectSQL(false, false);
+    EXPECT_TRUE(asBuilt.contains(QStringLiteral("\r\n  join CUSTOMER T5 ")));
+    EXPECT_TRUE(asBuilt.contains(QStringLiteral("\r\n  join USR T3 ")));
+    std::unique_ptr<FbStatement> q = e.db.CreateIBSQLS();
+    q->setSQL(asBuilt);
+    sql.SetFltrParams(*q);
+    QStringList unsorted;
+    for (q->execQuery(); !q->eof(); q->next())
+        unsorted.prepend(q->field(4).toString());
+    q->close();
+    unsorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(unsorted, (QStringList{QStringLiteral("B-1"), QStringLiteral("B-5")}));
+
+    // Without rights on the object nothing comes back in either form.
+    e.Exec(QStringLiteral("delete from UOA where UOA_ID = :U"), {uoa});
+    EXPECT_EQ(Rows(sql), QStringList());
+    EXPECT_EQ(Rows(sql, true), QStringList{QStringLiteral("0")});
 }
 
 TEST_F(Builder, TheAccessJoinsFollowTheOwnerFieldAndTheLevels)
