@@ -79,7 +79,6 @@ std::unique_ptr<TFltrIt> CopyTree(const TFltrIt &ASource)
 {
     auto copy = std::make_unique<TFltrIt>(ObjList());
     copy->Assign(ASource);
-    copy->JoinIndex = ASource.JoinIndex;
     for (const TFltrIt *child : ASource.FltrItList) {
         TFltrIt *c = copy->FltrItList.Add(CopyTree(*child));
         c->Parent = copy.get();
