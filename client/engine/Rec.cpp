@@ -62,6 +62,10 @@ void TRec::SetObj(TObj *AObj)
 {
     m_items.clear();
     m_genId.reset();
+    m_nextId = 1;
+    m_lastId = 0;
+    m_idBlock = 1;
+    m_insertColumns.clear();
     for (TFld *f : AObj->FldList) {
         std::unique_ptr<TRecItem> item = NewRecItem();
         item->Fld = f;
@@ -340,16 +344,23 @@ void TRec::AssignNewId()
     TRecItem *key = RecItemByFld(FObj->PKFld);
     if (!key->Value().isNull())
         return;
-    // The sequence is named like the key column; its query stays prepared for the next new row.
-    if (!m_genId) {
-        m_genId = DB().CreateIBSQLS();
-        m_genId->setSQL(Format(QStringLiteral("select gen_id(%s, 1) from RDB$DATABASE"),
-                               {SqlIdent::Check(FObj->PKFld->Field())}));
+    // Keys come from the object's sequence (named like the key column). A record that inserts again and again takes
+    // them in growing blocks, so that it does not ask the database for every row; a record that inserts once takes
+    // one key, as the sequence would give it.
+    if (m_nextId > m_lastId) {
+        if (!m_genId) {
+            m_genId = DB().CreateIBSQLS();
+            m_genId->setSQL(Format(QStringLiteral("select gen_id(%s, cast(:N as bigint)) from RDB$DATABASE"),
+                                   {SqlIdent::Check(FObj->PKFld->Field())}));
+        }
+        m_genId->setParam(QStringLiteral("N"), m_idBlock);
+        m_genId->execQuery();
+        m_lastId = m_genId->field(0).toInt();
+        m_genId->close();
+        m_nextId = m_lastId - m_idBlock + 1;
+        m_idBlock = qMin<qint64>(m_idBlock * 2, 64);
     }
-    m_genId->execQuery();
-    const Variant id = m_genId->field(0);
-    m_genId->close();
-    key->InitValue(id, true);
+    key->InitValue(m_nextId++, true);
 }
 
 void TRec::CheckInsert()
@@ -422,14 +433,22 @@ void TRec::Post()
         FObj->CheckAdd();
         AssignNewId();
         CheckInsert();
-        // Inserts and updates write no access joins, so the rights need not be read again for their text.
-        m_sql->NoAcc = true;
-        m_sql->SkipReadAcc = true;
-        m_sql->SetObj(FObj);
+        // The same columns as the last insert: the prepared statement serves again (a record reused for many new
+        // rows prepares once).
+        std::vector<const TFld *> columns;
         for (const auto &item : m_items)
             if (item->ForInsert)
-                m_sql->AddFld(item->Fld);
-        SetText(*m_ibsqlc, m_sql->GetInsertSQL());
+                columns.push_back(item->Fld);
+        if (columns != m_insertColumns || !m_ibsqlc->prepared()) {
+            // Inserts and updates write no access joins, so the rights need not be read again for their text.
+            m_sql->NoAcc = true;
+            m_sql->SkipReadAcc = true;
+            m_sql->SetObj(FObj);
+            for (const TFld *f : columns)
+                m_sql->AddFld(const_cast<TFld *>(f));
+            SetText(*m_ibsqlc, m_sql->GetInsertSQL());
+            m_insertColumns = std::move(columns);
+        }
         for (const auto &item : m_items)
             if (item->ForInsert)
                 SetParam(item.get());
@@ -453,6 +472,7 @@ void TRec::Post()
     if (m_sql->SQLFldList().empty())
         return;
     SetText(*m_ibsqlc, m_sql->GetUpdateSQL());
+    m_insertColumns.clear();
     for (const auto &item : m_items)
         if (item->ForUpdate())
             SetParam(item.get());
@@ -467,6 +487,7 @@ void TRec::Delete()
     m_sql->SetObj(FObj);
     m_sql->AddFltr(m_pkFltr.get());
     SetText(*m_ibsqlc, m_sql->GetDeleteSQL());
+    m_insertColumns.clear();
     m_sql->SetFltrParams(*m_ibsqlc);
     m_ibsqlc->execQuery();
 }

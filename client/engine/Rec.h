@@ -120,7 +120,8 @@ public:
     FbStatement &IBSQLC() const { return *m_ibsqlc; }
 
 protected:
-    // Gives a new row a key from the object's sequence when its key item is Null.
+    // Gives a new row a key from the object's sequence when its key item is Null (a record that inserts many rows
+    // reserves keys in blocks of up to 64).
     virtual void AssignNewId();
     // A value write of an item (not an initialisation): recomputes the formulas that depend on it.
     virtual void RecItemChanged(TRecItem *ARecItem);
@@ -150,6 +151,10 @@ private:
     std::unique_ptr<FbStatement> m_ibsqls;
     std::unique_ptr<FbStatement> m_ibsqlc;
     std::unique_ptr<FbStatement> m_genId;
+    // Keys taken from the sequence and not used yet (m_nextId .. m_lastId), and the size of the next block.
+    qint64 m_nextId = 1, m_lastId = 0, m_idBlock = 1;
+    // The columns of the insert IBSQLC holds, while it holds one.
+    std::vector<const TFld *> m_insertColumns;
     FbTransaction *m_changeTr = nullptr;
     // The owner, group-level and user-level access values the last select read (Null when it had none).
     Variant m_own = Variant::null(), m_grp = Variant::null(), m_usr = Variant::null();

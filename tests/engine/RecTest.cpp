@@ -164,6 +164,27 @@ TEST_F(Records, ANewLineTakesDefaultsComputesItsSumAndTheOrderRereadsItsTotal)
     EXPECT_EQ(Sel(QStringLiteral("select ORD_SUM from ORD where ORD_ID = 2")), Money(474500));
 }
 
+TEST_F(Records, ARecordReusedForManyRowsTakesKeysThatNobodyElseGets)
+{
+    TRec rec;
+    rec.SetObj(O("CLIENT"));
+    QList<qint64> keys;
+    u.db.StartTransaction();
+    for (int i = 0; i < 10; ++i) {
+        rec.SetDefaultValues();
+        Set(rec, "CLIENT_NAME", QStringLiteral("Клиент %1").arg(i));
+        rec.Post();
+        keys << rec.RecId();
+        // Another writer takes keys from the same sequence meanwhile.
+        keys << u.db.InsRow(QStringLiteral("CLIENT"), {QStringLiteral("CLIENT_NAME")}, {QStringLiteral("другой")}, true);
+    }
+    u.db.CommitTransaction();
+    QList<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(Sel(QStringLiteral("select count(*) from CLIENT")), Variant(3 + 20));
+}
+
 TEST_F(Records, MandatoryFieldsKeysAndReferences)
 {
     TRec rec;
