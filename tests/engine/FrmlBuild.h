@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-// Formula trees written in code for tests: Fn(ffAdd, K(1), Op(fld)) is the formula "fld name + 1"'s mirror image.
+// Formula trees written in code for tests: Fn(ffAdd, K(1), Op(fld)) is the formula "1 + <the field's name>".
 namespace FrmlBuild {
 
 using Node = std::unique_ptr<TFrmlIt>;

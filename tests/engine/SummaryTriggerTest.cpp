@@ -5,7 +5,10 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "tests/engine/UserObjects.h"
+#include "database/lib/DbAdmin.h"
 #include "tests/support/Printers.h"
+
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -204,7 +207,13 @@ TEST_F(SummaryTriggers, LinkedRulesFollowInsertsUpdatesMovesAndDeletes)
 {
     for (const auto &c : LinkedRules)
         Create(c.rule, false);
-    EXPECT_EQ(u.SchemaDiffs(), QStringList());
+    // The administrator's check finds the objects, links and rules made through the catalog in the schema.
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    EXPECT_EQ(DbAdmin::Run({QStringLiteral("check"), u.path, QStringLiteral("--password"), QStringLiteral("masterkey")},
+                           o, e),
+              DbAdmin::Ok)
+        << out.toStdString() << err.toStdString();
 
     auto mismatches = [&](const char *step) {
         for (const auto &c : LinkedRules) {
