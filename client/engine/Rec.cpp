@@ -8,10 +8,10 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/core/SqlIdent.h"
-#include "client/engine/Rate.h"
 #include "client/engine/FldValue.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
+#include "client/engine/Rate.h"
 #include "client/engine/SQL.h"
 #include "foundation/Format.h"
 #include "foundation/firebird/FbError.h"
@@ -413,10 +413,12 @@ void TRec::ExecChange()
             column = QuotedAfter(msg, unique).mid(3);
             text = QStringLiteral("Попытка нарушения уникальности поля \"%s\" объекта \"%s\".");
         } else if (msg.startsWith(foreign)) {
-            // FK_, the child table, "_" and the column: the first "_" after the table name's first letter.
+            // FK_, the child table, "_" and the column. This record's own table is recognised whole (table names may
+            // hold "_"); otherwise the column starts after the first "_" that follows the table's first letter.
             const QString name = QuotedAfter(msg, foreign);
+            const QString own = QStringLiteral("FK_") + FObj->Table() + QLatin1Char('_');
             const qsizetype sep = name.indexOf(QLatin1Char('_'), 4);
-            column = sep < 0 ? QString() : name.mid(sep + 1);
+            column = name.startsWith(own) ? name.mid(own.size()) : sep < 0 ? QString() : name.mid(sep + 1);
             text = QStringLiteral("Попытка нарушения целостности поля \"%s\" объекта \"%s\".");
         }
         // Constraints named otherwise (UK_...) are the database's own words.
