@@ -1,5 +1,7 @@
 #include "database/lib/CatalogCommand.h"
 
+#include "database/lib/CatalogSession.h"
+
 #include "client/catalog/CatalogPrinter.h"
 #include "client/catalog/FrmlIt.h"
 #include "client/catalog/Fld.h"
@@ -13,27 +15,8 @@
 
 int CatalogCommand(const QString &ALocation, const QStringList &AParams, QTextStream &AOut)
 {
-    TDB db;
-    db.Database().setParams(AParams);
-    db.SetDatabaseName(ALocation);
-    db.SetCatalogUpgrade([](TDB &, int AFromVersion, const TNotifyPosition &) {
-        RaiseErrFmt(QStringLiteral("База имеет версию %d, а нужна %d. Обновите её: dbadmin upgrade МЕСТО"),
-                    {AFromVersion, TDB::DbVersion});
-    });
-    db.Connect();
-
-    // Catalog entries convert their codes through the process-wide gateway.
-    TDB *previous = DBPtr();
-    SetDB(&db);
-    struct Restore
-    {
-        TDB *db;
-        ~Restore() { SetDB(db); }
-    } restore{previous};
-
-    db.SetCatalog(std::make_unique<TObjList>(db));
-    db.Load();
-    const TObjList &list = ObjList(db);
+    TCatalogSession session(ALocation, AParams);
+    const TObjList &list = ObjList(session.db);
     PrintCatalog(list, AOut);
 
     int fields = 0, links = 0, nodes = 0, entries = 0;
@@ -52,7 +35,5 @@ int CatalogCommand(const QString &ALocation, const QStringList &AParams, QTextSt
                 .arg(nodes)
                 .arg(entries)
          << Qt::endl;
-    db.Clear();
-    db.Disconnect();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "database/lib/RowsCommand.h"
 
+#include "database/lib/CatalogSession.h"
+
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -35,23 +37,8 @@ QString yesNo(bool on)
 int RowsCommand(const QString &ALocation, const QStringList &AParams, const QString &ATable, const QString &ALogin,
                 const QString &AViewSId, QTextStream &AOut)
 {
-    TDB db;
-    db.Database().setParams(AParams);
-    db.SetDatabaseName(ALocation);
-    db.SetCatalogUpgrade([](TDB &, int AFromVersion, const TNotifyPosition &) {
-        RaiseErrFmt(QStringLiteral("База имеет версию %d, а нужна %d. Обновите её: dbadmin upgrade МЕСТО"),
-                    {AFromVersion, TDB::DbVersion});
-    });
-    db.Connect();
-    TDB *previous = DBPtr();
-    SetDB(&db);
-    struct Restore
-    {
-        TDB *db;
-        ~Restore() { SetDB(db); }
-    } restore{previous};
-    db.SetCatalog(std::make_unique<TObjList>(db));
-    db.Load();
+    TCatalogSession session(ALocation, AParams);
+    TDB &db = session.db;
 
     {
         auto q = db.CreateIBSQLS();
@@ -112,7 +99,5 @@ int RowsCommand(const QString &ALocation, const QStringList &AParams, const QStr
         AOut << cells.join(QLatin1Char('\t')) << Qt::endl;
     }
     AOut << QStringLiteral("Строк: %1.").arg(count) << Qt::endl;
-    db.Clear();
-    db.Disconnect();
     return 0;
 }

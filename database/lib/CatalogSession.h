@@ -1,0 +1,22 @@
+#pragma once
+
+#include "client/core/DB.h"
+
+#include <QStringList>
+
+// A gateway connected the way the client connects (a database older than the current version is refused, not
+// upgraded), installed as the process's gateway, with the catalog loaded as at login. The previous gateway is
+// put back, and the database closed, on destruction. For the tools that read a database as the client sees it.
+class TCatalogSession
+{
+public:
+    TCatalogSession(const QString &ALocation, const QStringList &AParams);
+    ~TCatalogSession();
+    TCatalogSession(const TCatalogSession &) = delete;
+    TCatalogSession &operator=(const TCatalogSession &) = delete;
+
+    TDB db;
+
+private:
+    TDB *m_previous;
+};
