@@ -1,5 +1,6 @@
 #include "client/catalog/Crd.h"
 
+#include "client/catalog/FirstRow.h"
 #include "client/catalog/NestedSet.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -30,15 +31,8 @@ QString TCrd::objName() const
 
 bool TCrd::loadRow(const QStringList &lines, const QString &sidParam)
 {
-    auto q = DB().CreateIBSQLS();
-    q->setSQL(lines.join(QStringLiteral("\r\n")));
-    if (!sidParam.isNull())
-        q->setParam(QStringLiteral("CRD_SID"), sidParam);
-    q->execQuery();
-    if (q->eof())
+    if (!LoadFirstRow(*this, lines, sidParam.isNull() ? QString() : QStringLiteral("CRD_SID"), sidParam))
         return false;
-    CopyDataFrom(*q);
-    q->close();
     const Variant objId = ObjId();
     m_obj = objId.isEmpty() ? nullptr : ObjList().GetObjById(objId.toInt());
     loadTree();

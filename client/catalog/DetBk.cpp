@@ -1,5 +1,6 @@
 #include "client/catalog/DetBk.h"
 
+#include "client/catalog/FirstRow.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
@@ -14,16 +15,9 @@ TDetBk::TDetBk()
 bool TDetBk::loadRow(const QStringList &lines, const QString &sid)
 {
     DepList.Clear();
-    auto q = DB().CreateIBSQLS();
-    q->setSQL(lines.join(QStringLiteral("\r\n")));
-    if (!sid.isNull())
-        q->setParam(QStringLiteral("DETBK_SID"), sid);
-    q->execQuery();
-    Loaded = !q->eof();
+    Loaded = LoadFirstRow(*this, lines, sid.isNull() ? QString() : QStringLiteral("DETBK_SID"), sid);
     if (!Loaded)
         return false;
-    CopyDataFrom(*q);
-    q->close();
     Obj = ObjList().GetObjById(ObjId().toInt());
     loadDeps();
     return true;

@@ -1,6 +1,7 @@
 #include "client/engine/Tbl.h"
 
 #include "client/catalog/Dep.h"
+#include "client/catalog/FirstRow.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/NestedSet.h"
 #include "client/catalog/Obj.h"
@@ -38,16 +39,9 @@ QString TTbl::ownerCondition(TObj *AObj, TDep *ADep)
 
 bool TTbl::loadRow(const QStringList &lines, const QString &sid)
 {
-    auto q = DB().CreateIBSQLS();
-    q->setSQL(lines.join(CRLF));
-    if (!sid.isNull())
-        q->setParam(QStringLiteral("TBL_SID"), sid);
-    q->execQuery();
-    Loaded = !q->eof();
+    Loaded = LoadFirstRow(*this, lines, sid.isNull() ? QString() : QStringLiteral("TBL_SID"), sid);
     if (!Loaded)
         return false;
-    CopyDataFrom(*q);
-    q->close();
     m_obj = ObjId().isEmpty() ? nullptr : ObjList().GetObjById(ObjId().toInt());
     m_dep = DepId().isEmpty() ? nullptr : ObjList().GetDepById(DepId().toInt());
     LoadTblTree(TblTree, Get(QStringLiteral("TBL_ID")));

@@ -1,5 +1,7 @@
 #include "tests/engine/EngineDb.h"
 
+#include "tests/engine/ServedDb.h"
+
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
@@ -15,9 +17,6 @@
 
 namespace {
 
-// The digest of the empty password, which the upgraded template gives the administrator.
-const char *const EmptyPassword = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
-
 void BindAll(FbStatement &q, const QList<Variant> &values)
 {
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -29,25 +28,10 @@ void BindAll(FbStatement &q, const QList<Variant> &values)
 EngineDb::EngineDb()
 {
     m_path = m_dir.filePath(QStringLiteral("engine.fdb"));
-    CreateV20Database(m_path);
-    m_service = std::make_unique<TSrvCon>(TransportKey::Default());
-    m_service->Clock = [this] {
+    m_service = OpenServedShippedDb(db, m_path, [this] {
         ++ClockReads;
         return Now;
-    };
-    m_service->DatabaseName = m_path;
-    m_service->Start(0, QHostAddress::LocalHost);
-
-    db.Database().setParams(TestDbParams());
-    db.ServerAddr = QStringLiteral("127.0.0.1");
-    db.ServerPort = QString::number(m_service->Port());
-    db.ServerConnect();
-    db.Connect();
-    SetDB(&db);
-    db.SetCatalog(std::make_unique<TObjList>(db));
-    db.Load();
-    if (!db.Login(QStringLiteral("admin"), QString::fromLatin1(EmptyPassword)))
-        RaiseErr(QStringLiteral("EngineDb: the administrator cannot sign in."));
+    });
 }
 
 EngineDb::~EngineDb()
@@ -120,7 +104,7 @@ qint64 EngineDb::AddUser(const QString &login, const QVariant &groupId)
     return Insert(QStringLiteral("USR"),
                   {QStringLiteral("USR_NAME"), QStringLiteral("USR_LOGIN"), QStringLiteral("USR_PAS"),
                    QStringLiteral("USRGRP_ID")},
-                  {login, login, QString::fromLatin1(EmptyPassword),
+                  {login, login, QString::fromLatin1(ShippedAdminPasswordHash),
                    groupId.isValid() ? Variant(groupId.toLongLong()) : Variant::null()});
 }
 
@@ -159,6 +143,6 @@ qint64 EngineDb::AddGroupLevel(qint64 uoaId, qint64 groupId, TAcc acc)
 void EngineDb::SignInAs(qint64 usrId)
 {
     const Variant login = Value(QStringLiteral("select USR_LOGIN from USR where USR_ID = :U"), {usrId});
-    if (!db.Login(login, QString::fromLatin1(EmptyPassword)))
+    if (!db.Login(login, QString::fromLatin1(ShippedAdminPasswordHash)))
         RaiseErr(QStringLiteral("EngineDb: the user cannot sign in."));
 }

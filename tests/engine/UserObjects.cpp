@@ -1,5 +1,7 @@
 #include "tests/engine/UserObjects.h"
 
+#include "tests/engine/ServedDb.h"
+
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "database/lib/SchemaCheck.h"
@@ -16,22 +18,7 @@
 UserObjects::UserObjects()
 {
     path = m_dir.filePath(QStringLiteral("engine.fdb"));
-    CreateV20Database(path);
-    m_service = std::make_unique<TSrvCon>(TransportKey::Default());
-    m_service->Clock = [this] { return Now; };
-    m_service->DatabaseName = path;
-    m_service->Start(0, QHostAddress::LocalHost);
-    db.Database().setParams(TestDbParams());
-    db.ServerAddr = QStringLiteral("127.0.0.1");
-    db.ServerPort = QString::number(m_service->Port());
-    db.ServerConnect();
-    db.Connect();
-    SetDB(&db);
-    db.SetCatalog(std::make_unique<TObjList>(db));
-    db.Load();
-    // The upgraded template gives the administrator the empty password.
-    if (!db.Login(QStringLiteral("admin"), QStringLiteral("2jmj7l5rSw0yVb/vlWAYkK/YBwk=")))
-        RaiseErr(QStringLiteral("UserObjects: the administrator cannot sign in."));
+    m_service = OpenServedShippedDb(db, path, [this] { return Now; });
     Catalog().LoadUOA(db.CurrentUserId, Variant::null());
 }
 
