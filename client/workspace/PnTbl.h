@@ -1,0 +1,214 @@
+#pragma once
+
+#include "client/workspace/MyToolBar.h"
+#include "client/workspace/SPanel.h"
+#include "client/workspace/TblModel.h"
+#include "foundation/Variant.h"
+
+#include <functional>
+#include <memory>
+
+class FbStatement;
+class QMenu;
+class QTreeView;
+class TDep;
+class TFld;
+class TFldValueList;
+class TFltr;
+class TFltrIt;
+class TFltrList;
+class TFmCrd;
+class TObj;
+class TSQL;
+class TTbl;
+class TTblIt;
+class TVT;
+class TWinTitle;
+enum TAcc : int;
+
+// The grid of the rows of one object through one table view, restricted by the parent record (for a link's view),
+// by saved and ad-hoc filters and by the user's rights, with the record commands on its tool bar: add, change,
+// delete, filter, count, refresh and, with their rights, import, export, document templates and duplicate.
+//
+// Rows come from one open select (IBSQLSelect) on demand: the model asks for more rows as the view scrolls, so a
+// panel holds only the rows fetched so far. Load a view once (Init...), then Open and Close any number of times.
+//
+//   TPnTbl pn(parent);
+//   pn.InitByUser(obj, nullptr, userId);
+//   pn.Open(Variant::null());
+//
+// Commands raise ExceptionPos positioned at the panel; the tool bar shows them. UI thread only.
+class TPnTbl : public TSPanel
+{
+    Q_OBJECT
+public:
+    explicit TPnTbl(QWidget *AParent, TBevelEdges AVTBevelEdges = beTop);
+    ~TPnTbl() override;
+
+    // Loading the view (then Setup).
+    void InitById(qint64 AId);
+    void InitBySId(TObj *AObj, TDep *ADep, const QString &ATblSId);
+    void InitByUser(TObj *AObj, TDep *ADep, const Variant &AUserId);
+
+    // Opens the grid; ASelId, when not Null, is the record shown first and focused.
+    virtual void Open(const Variant &ASelId);
+    void Open() { Open(Variant::null()); }
+    void Close();
+    bool IsOpen() const;
+    // Fetches every remaining row.
+    void GotoEnd();
+    int RowCount() const;
+    bool FocusedRow() const;
+    void DeselectedRow();
+    void SetFocus();
+    // Re-reads the focused row; without one raises "TPnTbl.CrdChange: Запись не выделена.".
+    void RefreshRow();
+    // The add command; true when the card was confirmed.
+    bool Add();
+    void Edit();
+    void Delete();
+    void Duplicate();
+    void ShowCount();
+    void Reopen();
+    bool CanAcc(TAcc AAcc) const;
+    void EnableAddBtn();
+    void ChangeGrpId(const Variant &AGrpId);
+    // Called by the card after each save of a record added or changed from this grid.
+    void CrdChange(qint64 AId, bool ANew);
+
+    // The quick filter, the reset and opening a parent record.
+    void QuickFltr();
+    void AdvFltr();
+    void ResetFltr();
+    void OpenParent(TDep *ADep);
+
+    // Columns.
+    virtual void AddColumn(TTblIt *ATblIt);
+    void DelColumn(TTblIt *ATblIt);
+    void RenameColumn(TTblIt *ATblIt);
+    void SetSort(TTblIt *ATblIt);
+    void SortColumns();
+    void SetTblItInfo();
+    void SaveUserColumns();
+    bool ColExist(TFld *AFld) const;
+    // The sum of the widths of the shown columns.
+    int ColumnsWidth() const;
+    // A click on the header of the column at that visual index (the grid's own header calls it).
+    void HeaderClick(int ALogicalIndex);
+
+    // Values by field.
+    Variant GetDataByField(const QString &AField) const;
+    Variant GetDataByIndexFld(int AIndex, TFld *AFld) const;
+    void SetDataByIndexFld(int ARow, TFld *AFld, const Variant &AValue);
+    bool EditableColumn(TFld *AFld, bool AEditable);
+
+    // Check boxes.
+    Variant GetFirstChecked();
+    Variant GetNextChecked();
+    bool Checked(int ARow) const;
+    void SetChecked(int ARow, bool AChecked);
+    bool CheckSupport() const;
+    void SetCheckSupport(bool AOn);
+    void SetDragFrom(bool AOn);
+
+    // The key of the focused row, Null when none.
+    Variant RecId() const;
+    Variant FocusedId() const { return RecId(); }
+    Variant ParentId() const;
+    virtual void SetParentId(const Variant &AParentId);
+    QString Title() const;
+    void SetTitle(const QString &ATitle);
+    void DisableAddEditDel();
+    void SetDisableAddEditDel(bool AOn);
+    void SetDisableFltr(bool AOn);
+    // The count shown on the count button; Null while unknown.
+    Variant Count() const { return FCount; }
+
+    QTreeView *Grid() const;
+    TVT *vt() const { return m_vt; }
+    TTblModel *Model() const { return m_model; }
+    TMyToolBar *MyToolBar() const { return m_toolBar; }
+    TTbl *Tbl() const { return m_tbl.get(); }
+    TObj *Obj() const;
+    TSQL &SelectSQL() const { return *m_selectSQL; }
+    TFltrList &FltrList() const { return *m_fltrList; }
+    TFltr &UserFltr() const { return *m_userFltr; }
+    TFldValueList &DefaultValues() const { return *m_defaultValues; }
+    TTblIt *SortTblIt() const { return m_sortTblIt; }
+    QMenu *PopupMenu() const { return m_pm; }
+    bool UseUserColumns = true;
+
+    std::function<void()> OnNeedParentPost;
+    std::function<void()> OnChangeData;
+    // The grid's double click; when empty it opens the card.
+    std::function<void()> OnDblClick;
+    std::function<void()> OnChangeRowFocus;
+    std::function<void()> OnBeforeDelete;
+    std::function<void(TTblIt *)> OnSortColumn;
+
+    // Editors that live in other windows are plugged in here; a command whose editor is missing has no button.
+    // The advanced filter editor: gets the saved-filter object, field and value and the current ad-hoc filter;
+    // returns true on OK with the new filter in AResult.
+    using TAdvFltrEditor = std::function<bool(TPnTbl *APnTbl, TFltr &AResult)>;
+    static TAdvFltrEditor &AdvFltrEditor();
+    // Import into the grid's object; true when something was imported.
+    static std::function<bool(TPnTbl *APnTbl)> &ImportEditor();
+    // Export of the open select.
+    static std::function<void(TPnTbl *APnTbl)> &ExportEditor();
+    // The document templates of the focused record.
+    static std::function<void(TPnTbl *APnTbl, const Variant &ARecId)> &TmplDocEditor();
+
+protected:
+    virtual void DoDelete();
+    virtual void RowFocusChanged();
+    virtual void Setup();
+    virtual bool ConfirmDelete();
+    virtual void AfterDelete() {}
+    virtual void CheckDelete();
+    virtual void PrepareCrd(TFmCrd *) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Fetches up to ACount rows; false when none remained.
+    bool FetchRows(int ACount);
+    void UpdateButtons();
+    void RemoveFocusedRow();
+    int FocusedIndex() const;
+    void FocusRow(int ARow);
+    // Reads one row by key through the refresh statement; empty when not found.
+    TRow ReadRow(const Variant &AId);
+
+private:
+    bool FetchOne();
+    void ClearColumns();
+    void BuildToolBar();
+    void BuildPopupMenu();
+    void ApplyHeaderSort();
+    void KeyCommand(int AKey);
+
+    TBevelEdges m_vtEdges;
+    std::unique_ptr<TTbl> m_tbl;
+    std::unique_ptr<TSQL> m_selectSQL, m_refreshSQL, m_deleteSQL, m_countSQL;
+    std::unique_ptr<FbStatement> IBSQLSelect, IBSQLRefresh, IBSQLDelete;
+    std::unique_ptr<TFltr> m_pkFltr, m_parentFltr, m_userFltr;
+    TFltrIt *m_pkFltrIt = nullptr;
+    TFltrIt *m_parentFltrIt = nullptr;
+    std::unique_ptr<TFltrList> m_fltrList;
+    std::unique_ptr<TFldValueList> m_defaultValues;
+    std::unique_ptr<TFmCrd> m_fltrFmCrd;
+    TWinTitle *m_winTitle = nullptr;
+    TTblIt *m_sortTblIt = nullptr;
+    QMenu *m_pm = nullptr;
+    TMyToolBar *m_toolBar = nullptr;
+    TMyToolBtn *m_tbFltr = nullptr;
+    TVT *m_vt = nullptr;
+    TTblModel *m_model = nullptr;
+    Variant FSelectedId = Variant::null();
+    Variant FCount = Variant::null();
+    bool m_opening = false;
+    bool m_selectOpen = false;
+    bool m_disableAddEditDel = false;
+    bool m_disableFltr = false;
+    bool m_forceAddBtn = false;
+    int m_lastChecked = -1;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "client/workspace/SPanel.h"
+#include "foundation/Variant.h"
+
+#include <functional>
+#include <memory>
+
+class QStandardItem;
+class QStandardItemModel;
+class TMyToolBar;
+class TObj;
+class TTreeGrp;
+class TTreeGrpItem;
+class TVT;
+
+// The tree of groups of a hierarchy object beside a grid, with its own tool bar to add, rename and delete groups.
+// Rows dragged from the grid can be dropped onto a group (OnDragOver decides, OnDragDrop moves them). UI thread only.
+class TPnTreeGrp : public TSPanel
+{
+    Q_OBJECT
+public:
+    explicit TPnTreeGrp(QWidget *AParent);
+    ~TPnTreeGrp() override;
+
+    // Loads the group tree of that hierarchy object and expands the root.
+    void Init(TObj *AObj);
+    // Focuses and selects the group with that id; false when not found or Null.
+    bool SetFocusRecId(const Variant &AGrpId);
+    // The id of the focused group; Null when none.
+    Variant RecId() const;
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool AOn);
+
+    void AddGrp();
+    void EditGrp();
+    void DeleteGrp();
+    void Reload();
+
+    TVT *vt() const { return m_vt; }
+    TMyToolBar *MyToolBar() const { return m_toolBar; }
+    TTreeGrp *Tree() const { return m_tree.get(); }
+    TObj *Obj() const { return FObj; }
+
+    std::function<void()> OnChange;
+    // Whether a drop from that source widget is accepted.
+    std::function<bool(QObject *ASource)> OnDragOver;
+    std::function<void(const Variant &AFocusedGrpId, const Variant &ADropGrpId)> OnDragDrop;
+    std::function<void(TTreeGrpItem *)> OnBeforeDelete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Fill();
+    void AddItems(QStandardItem *AParent, TTreeGrpItem *AItem);
+    TTreeGrpItem *FocusedItem() const;
+    QStandardItem *FindItem(QStandardItem *AFrom, const Variant &AId) const;
+    void FocusItem(QStandardItem *AItem);
+
+    TVT *m_vt = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    TMyToolBar *m_toolBar = nullptr;
+    std::unique_ptr<TTreeGrp> m_tree;
+    TObj *FObj = nullptr;
+    bool m_readOnly = false;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "foundation/Variant.h"
+
+#include <QAbstractItemModel>
+
+#include <functional>
+#include <vector>
+
+class TTblIt;
+
+// One fetched row: the values of the select columns, in the order of the select list.
+using TRow = std::vector<Variant>;
+
+// The rows of a table panel as an item model: one item row per fetched TRow, one item column per shown view column.
+// The model keeps typed values and turns them into text only when a cell is painted; it never holds more rows than
+// were fetched. Fetching is the panel's work: the model asks through FetchMore whenever the view wants rows it has
+// not got while CanFetch says the statement still has some. UI thread only.
+class TTblModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    explicit TTblModel(QObject *parent = nullptr);
+
+    // Rows pulled per request of the view.
+    static constexpr int FetchBatch = 64;
+
+    // The columns shown: the view items, in the order the columns were added (their select column is ColNum).
+    void SetColumns(const std::vector<TTblIt *> &AColumns);
+    const std::vector<TTblIt *> &Columns() const { return m_columns; }
+    TTblIt *Column(int ACol) const;
+
+    std::vector<TRow> &Rows() { return m_rows; }
+    const std::vector<TRow> &Rows() const { return m_rows; }
+    int RowCount() const { return int(m_rows.size()); }
+
+    void AppendRow(TRow ARow);
+    void InsertRow(int AIndex, TRow ARow);
+    void RemoveRow(int AIndex);
+    void ReplaceRow(int AIndex, TRow ARow);
+    void Clear();
+    // The value of select column AColNum in row ARow.
+    const Variant &Value(int ARow, int AColNum) const;
+    void SetValue(int ARow, int AColNum, const Variant &AValue);
+
+    bool Checked(int ARow) const;
+    void SetChecked(int ARow, bool AChecked);
+    bool CheckSupport = false;
+
+    // Set by the panel: whether the statement has rows left, and how to fetch up to n of them.
+    std::function<bool()> CanFetch;
+    std::function<void(int)> FetchMore;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+    // The display text of a value of a column of that view item (empty for Boolean columns, which show a picture).
+    static QString CellText(const TTblIt *AItem, const Variant &AValue);
+
+    // Mime type of dragged rows: the row numbers as text.
+    static QString RowsMimeType();
+
+private:
+    std::vector<TTblIt *> m_columns;
+    std::vector<TRow> m_rows;
+    std::vector<bool> m_checked;
+};
