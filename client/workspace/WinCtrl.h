@@ -3,6 +3,7 @@
 #include "client/core/CodeEnums.h"
 #include "foundation/Variant.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -12,7 +13,7 @@
 #include <vector>
 
 class QKeyEvent;
-class QLabel;
+
 class QLineEdit;
 class QWidget;
 class TCtrl;
