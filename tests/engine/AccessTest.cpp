@@ -1,11 +1,13 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
 #include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
 #include "client/engine/FltrSaveList.h"
 #include "client/engine/SQL.h"
+#include "client/engine/UOASave.h"
 #include "foundation/DateSerial.h"
 #include "foundation/firebird/FbStatement.h"
 #include "tests/engine/EngineDb.h"
@@ -166,6 +168,54 @@ TEST_F(Access, ALoweredLevelAppliesToTheNextQuery)
 
     e.Exec(QStringLiteral("update UOA set OWNACC_ID = null where UOA_ID = :U"), {uoa});
     EXPECT_EQ(Visible(QStringLiteral("ORD"), QStringLiteral("ORD_NUM")), Rows());
+}
+
+TEST_F(Access, RightsSavedAsTheRightsWindowSavesThemApplyAndStoreNoAccessAsNull)
+{
+    const qint64 viewer = e.AddUser(QStringLiteral("saver"));
+    TObj *ord = e.Obj(QStringLiteral("ORD"));
+    TUOA uoa(ObjList(e.db));
+    uoa.InitData(viewer, ord->Id());
+    EXPECT_TRUE(uoa.Id().isNull());
+    EXPECT_EQ(uoa.NoOwn(), aNoAcc);
+    EXPECT_FALSE(uoa.AddNew());
+
+    uoa.SetNoOwn(aNoAcc);
+    uoa.SetOwn(aEdit);
+    uoa.Set(QStringLiteral("UOA_ADD"), true);
+    e.db.StartTransaction();
+    SaveUOA(uoa);
+    e.db.CommitTransaction();
+    ASSERT_FALSE(uoa.Id().isNull());
+    EXPECT_TRUE(e.Value(QStringLiteral("select NOOWNACC_ID from UOA where UOA_ID = :U"), {uoa.Id()}).isNull());
+    EXPECT_EQ(e.Value(QStringLiteral("select UOA_ADD from UOA where UOA_ID = :U"), {uoa.Id()}).toInt(), 1);
+
+    e.SignInAs(viewer);
+    ord->ReadAcc();
+    EXPECT_NO_THROW(ord->CheckAdd());
+    EXPECT_EQ(Visible(QStringLiteral("ORD"), QStringLiteral("ORD_NUM")),
+              (Rows{{"X-1", "re-"}, {"Z-1", "re-"}, {"W-1", "re-"}}));
+
+    // Saving the same row again changes it in place: no second row, and a lowered level applies at the next query.
+    const Variant id = uoa.Id();
+    uoa.SetNoOwn(aReadCrd);
+    uoa.SetOwn(aNoAcc);
+    uoa.Set(QStringLiteral("UOA_ADD"), false);
+    e.db.StartTransaction();
+    SaveUOA(uoa);
+    e.db.CommitTransaction();
+    EXPECT_EQ(uoa.Id(), id);
+    EXPECT_EQ(e.Value(QStringLiteral("select count(*) from UOA where USR_ID = :U"), {viewer}).toInt(), 1);
+    EXPECT_TRUE(e.Value(QStringLiteral("select OWNACC_ID from UOA where UOA_ID = :U"), {id}).isNull());
+    EXPECT_EQ(Visible(QStringLiteral("ORD"), QStringLiteral("ORD_NUM")),
+              (Rows{{"2024-001", "r--"}, {"2024-002", "r--"}, {"2024-003", "r--"}, {"2024-004", "r--"}}));
+    ord->ReadAcc();
+    EXPECT_THROW(ord->CheckAdd(), ExceptionPos);
+    try {
+        ord->CheckAdd();
+    } catch (const ExceptionPos &err) {
+        EXPECT_EQ(err.message(), QStringLiteral("У вас нет доступа добавлять записи в объект \"Заказ\"."));
+    }
 }
 
 TEST_F(Access, HiddenPermanentFiltersApplyToEveryQueryOfTheObject)

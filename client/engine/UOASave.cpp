@@ -1,0 +1,33 @@
+#include "client/engine/UOASave.h"
+
+#include "client/catalog/Obj.h"
+#include "client/catalog/UOA.h"
+#include "client/core/CodeEnums.h"
+#include "client/engine/Rec.h"
+#include "client/engine/RecItem.h"
+
+void SaveUOA(TUOA &AUOA)
+{
+    TRec rec;
+    rec.SetObj(const_cast<TObj *>(AUOA.Entry()));
+    const bool isNew = AUOA.Id().isNull();
+    if (isNew)
+        rec.SetDefaultValues();
+    else
+        rec.SetRecId(AUOA.Id().toInt());
+    // The key is the record's own; the levels are written as Null for aNoAcc, every other pair as it stands.
+    for (int i = 0; i < AUOA.Count(); ++i) {
+        const QString field = AUOA.FieldAt(i);
+        if (field == QStringLiteral("UOA_ID"))
+            continue;
+        Variant value = AUOA.ValueAt(i);
+        if (field == QStringLiteral("NOOWNACC_ID") && AUOA.NoOwn() <= aNoAcc)
+            value = Variant::null();
+        else if (field == QStringLiteral("OWNACC_ID") && AUOA.Own() <= aNoAcc)
+            value = Variant::null();
+        rec.RecItemByField(field)->SetValue(value);
+    }
+    rec.Post();
+    if (isNew)
+        AUOA.Set(QStringLiteral("UOA_ID"), rec.RecId());
+}
