@@ -141,7 +141,11 @@ protected:
     // The visual control is the parent's panel (the root): not freed.
     bool FWinControlBorrowed = false;
 
+    // Edit boxes: the right button (hidden unless the class shows it).
+    class QAction *FButton = nullptr;
+
 private:
     friend class TWinCtrlEvents;
-    class QAction *FButton = nullptr;
+    void connectChange(QWidget *AWidget);
+    std::unique_ptr<QObject> FEvents;
 };
