@@ -61,7 +61,7 @@ public:
     TCardMode CardMode() const { return FCardMode; }
     TObj *Obj() const { return FObj; }
     TPnBotBtns *PnBotBtns() const { return FPnBotBtns; }
-    TWinDetBk *WinDetBk() const { return FWinDetBk; }
+    TWinDetBk *WinDetBk() const { return FWinDetBk.get(); }
     TSplitter *Sp() const { return FSp; }
     TSPanel *DetPanel() const { return FDetPanel; }
     Variant UserId() const { return FUserId; }
@@ -97,6 +97,7 @@ protected:
     void hideEvent(QHideEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
+    void reject() override;
 
     TObj *FObj;
     TCardMode FCardMode;
@@ -105,7 +106,7 @@ protected:
     TPnCtrl *FPnCtrl = nullptr;
     TSPanel *FDetPanel = nullptr;
     TSplitter *FSp = nullptr;
-    TWinDetBk *FWinDetBk = nullptr;
+    std::unique_ptr<TWinDetBk> FWinDetBk;
     TPnBotBtns *FPnBotBtns = nullptr;
     bool FSnapping = false;
     bool FBuilt = false;
@@ -114,6 +115,10 @@ protected:
 // The card for a record of the object: the catalog's own tables get their own cards, any other object TFmCrd.
 // Not yet initialised.
 std::unique_ptr<TFmCrd> CrdCreate(TObj *AObj, TCardMode ACardMode);
+// The card class of the records of one table (the configurator registers the cards of the catalog tables OBJ, FLD,
+// DEP, CRD, TBL, DETBK here); a table without one gets TFmCrd. Returns the previous factory.
+using TCrdFactory = std::function<std::unique_ptr<TFmCrd>(TObj *AObj, TCardMode ACardMode)>;
+TCrdFactory RegisterCrdFactory(const QString &ATable, TCrdFactory AFactory);
 // The quick-filter card: no detail books, no saving, no question on cancel, a clear button, check boxes may be
 // grayed, virtual fields read-only, no record events. Initialised.
 std::unique_ptr<TFmCrd> FltrCrdCreate(TObj *AObj);

@@ -1,30 +1,204 @@
 #include "client/workspace/PnCtrl.h"
 
+#include "client/catalog/Crd.h"
+#include "client/catalog/Ctrl.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
 #include "client/engine/Rec.h"
 #include "client/workspace/WinCtrl.h"
+#include "client/workspace/WinCtrlEdBtLinks.h"
+#include "client/workspace/WinCtrlObjComboBox.h"
+#include "client/workspace/WinCtrlObjEditBtn.h"
 #include "foundation/ExceptionPos.h"
 
+#include <functional>
+
+namespace {
+
+// Depth-first from ARoot (the root included); the first control for which APred holds.
+TWinCtrl *findWinCtrl(TWinCtrl *ARoot, const std::function<bool(TWinCtrl *)> &APred)
+{
+    if (!ARoot)
+        return nullptr;
+    if (APred(ARoot))
+        return ARoot;
+    for (int i = 0; i < ARoot->Count(); ++i)
+        if (TWinCtrl *w = findWinCtrl(ARoot->Items(i), APred))
+            return w;
+    return nullptr;
+}
+
+void forEachWinCtrl(TWinCtrl *ARoot, const std::function<void(TWinCtrl *)> &AFn)
+{
+    if (!ARoot)
+        return;
+    AFn(ARoot);
+    for (int i = 0; i < ARoot->Count(); ++i)
+        forEachWinCtrl(ARoot->Items(i), AFn);
+}
+
+} // namespace
+
 TPnCtrl::TPnCtrl(QWidget *AParent) : TSPanel(AParent) {}
-TPnCtrl::~TPnCtrl() { FRootWinCtrl.reset(); }
-void TPnCtrl::Init(TCrd *) { RaiseErr(QStringLiteral("TPnCtrl: not built yet")); }
-qint64 TPnCtrl::RecId() const { return FRec ? FRec->RecId() : 0; }
-void TPnCtrl::SetRecId(qint64) {}
-void TPnCtrl::SetDefaultValues(TDep *, const Variant &) {}
-void TPnCtrl::CheckMand() {}
-void TPnCtrl::Post() {}
-bool TPnCtrl::Modified() const { return false; }
-void TPnCtrl::DisableNotFltrFields() {}
-void TPnCtrl::ClearValues() {}
-void TPnCtrl::RefreshArgFlieds() {}
-void TPnCtrl::SetAllowGrayed(bool) {}
-bool TPnCtrl::NoEvents() const { return false; }
-void TPnCtrl::SetNoEvents(bool) {}
-void TPnCtrl::ApplyReadOnly() {}
-TWinCtrl *TPnCtrl::GetWinCtrlByCtrl(const TCtrl *) const { return nullptr; }
-TWinCtrl *TPnCtrl::GetWinCtrlByFld(const TFld *) const { return nullptr; }
-TWinCtrl *TPnCtrl::GetWinCtrlByField(const QString &) const { return nullptr; }
-TWinCtrl *TPnCtrl::GetWinCtrlByCtrlSId(const QString &) const { return nullptr; }
-TWinCtrl *TPnCtrl::CreateControls(TWinCtrl *, TCtrl *) { return nullptr; }
-void TPnCtrl::DeleteWinCtrl(TWinCtrl *) {}
-std::unique_ptr<TWinCtrl> TPnCtrl::CreateWinCtrl(QWidget *, TCtrl *) { return nullptr; }
+
+TPnCtrl::~TPnCtrl()
+{
+    // The controls go before the record their items belong to and before the panel's child widgets.
+    FRootWinCtrl.reset();
+}
+
 std::unique_ptr<TRec> TPnCtrl::CreateRec() { return std::make_unique<TRec>(); }
+
+std::unique_ptr<TWinCtrl> TPnCtrl::CreateWinCtrl(QWidget *AParent, TCtrl *ACtrl)
+{
+    switch (ACtrl->CtrlType()) {
+    case ctStrSkype: return TWinCtrl::Make<TWinCtrlEdBtSkype>(AParent, ACtrl);
+    case ctStrFile: return TWinCtrl::Make<TWinCtrlEdBtFile>(AParent, ACtrl);
+    case ctStrSite: return TWinCtrl::Make<TWinCtrlEdBtSite>(AParent, ACtrl);
+    case ctStrEmail: return TWinCtrl::Make<TWinCtrlEdBtEmail>(AParent, ACtrl);
+    case ctStrPhone: return TWinCtrl::Make<TWinCtrlEdBtPhone>(AParent, ACtrl);
+    case ctObjEditBtn: return TWinCtrl::Make<TWinCtrlObjEditBtn>(AParent, ACtrl);
+    case ctObjComboBox: return TWinCtrl::Make<TWinCtrlObjComboBox>(AParent, ACtrl);
+    default: return TWinCtrl::Make<TWinCtrl>(AParent, ACtrl);
+    }
+}
+
+void TPnCtrl::Init(TCrd *ACrd)
+{
+    if (!FRec)
+        FRec = CreateRec();
+    FRootWinCtrl.reset();
+    FCrd = ACrd;
+    if (ACrd->Obj())
+        FRec->SetObj(ACrd->Obj());
+    if (!ACrd->RootCtrl())
+        return;
+    FRootWinCtrl = CreateWinCtrl(this, ACrd->RootCtrl());
+    for (TCtrl *c : ACrd->RootCtrl()->Children())
+        CreateControls(FRootWinCtrl.get(), c);
+}
+
+TWinCtrl *TPnCtrl::CreateControls(TWinCtrl *AParentWinCtrl, TCtrl *ACtrl)
+{
+    TWinCtrl *w = AParentWinCtrl->Add(CreateWinCtrl(AParentWinCtrl->WinControl(), ACtrl));
+    if (TFld *fld = ACtrl->Fld())
+        if (TRecItem *item = FRec->Obj() ? FRec->RecItemByFld(fld) : nullptr) {
+            item->ForCrd = true;
+            item->OnChangeForWinCtrl = [w](TRecItem *i) { w->RecItemChange(i); };
+            w->SetRecItem(item);
+            w->Rec = FRec.get();
+        }
+    if (ACtrl->CtrlType() == ctPageCon || ACtrl->CtrlType() == ctTab)
+        for (TCtrl *c : ACtrl->Children())
+            CreateControls(w, c);
+    return w;
+}
+
+void TPnCtrl::DeleteWinCtrl(TWinCtrl *AWinCtrl)
+{
+    if (TWinCtrl *parent = AWinCtrl->ParentWinCtrl())
+        parent->Remove(AWinCtrl);
+}
+
+qint64 TPnCtrl::RecId() const { return FRec ? FRec->RecId() : 0; }
+
+void TPnCtrl::SetRecId(qint64 AId)
+{
+    FRec->SetRecId(AId);
+    ApplyReadOnly();
+}
+
+void TPnCtrl::SetDefaultValues(TDep *ADep, const Variant &AParentId)
+{
+    FRec->SetDefaultValues(ADep, AParentId);
+    ApplyReadOnly();
+}
+
+void TPnCtrl::ApplyReadOnly()
+{
+    const bool isNew = FRec->New;
+    const bool canEdit = isNew || !FRec->Obj() || FRec->CanAcc(aEdit);
+    forEachWinCtrl(FRootWinCtrl.get(), [&](TWinCtrl *w) {
+        if (w == FRootWinCtrl.get())
+            return;
+        const TFld *fld = w->Fld();
+        const bool locked = fld && (fld->FldType() == ftPK || (fld->FKObj() && fld->FKObj()->Tree()));
+        const TCtrl *c = w->Ctrl();
+        w->SetReadOnly(isNew ? locked || c->ROAdd() : locked || c->ROEdt() || !canEdit);
+    });
+}
+
+void TPnCtrl::CheckMand()
+{
+    forEachWinCtrl(FRootWinCtrl.get(), [](TWinCtrl *w) {
+        if (w->Ctrl()->Mand())
+            w->CheckEmpty();
+    });
+}
+
+void TPnCtrl::Post()
+{
+    try {
+        FRec->Post();
+    } catch (const ERecItemException &e) {
+        TWinCtrl *w = e.RecItem ? GetWinCtrlByFld(e.RecItem->Fld) : nullptr;
+        if (!w)
+            throw;
+        w->ShowWC();
+        throw ExceptionPos(e.message(), w->WinControl(), e.inner());
+    }
+}
+
+bool TPnCtrl::Modified() const
+{
+    return findWinCtrl(FRootWinCtrl.get(), [](TWinCtrl *w) { return w->Modified(); }) != nullptr;
+}
+
+void TPnCtrl::DisableNotFltrFields()
+{
+    forEachWinCtrl(FRootWinCtrl.get(), [](TWinCtrl *w) {
+        if (w->Fld() && w->Fld()->Virt())
+            w->SetReadOnly(true);
+    });
+}
+
+void TPnCtrl::ClearValues()
+{
+    forEachWinCtrl(FRootWinCtrl.get(), [](TWinCtrl *w) {
+        if (w->Fld() && !w->Fld()->Virt())
+            w->SetValue(Variant::null());
+    });
+}
+
+void TPnCtrl::RefreshArgFlieds() { FRec->RefreshArgFlieds(); }
+
+void TPnCtrl::SetAllowGrayed(bool AValue)
+{
+    forEachWinCtrl(FRootWinCtrl.get(), [AValue](TWinCtrl *w) {
+        if (w->CtrlType() == ctCheckBx)
+            w->SetAllowGrayed(AValue);
+    });
+}
+
+bool TPnCtrl::NoEvents() const { return FRec->NoEvents; }
+void TPnCtrl::SetNoEvents(bool AValue) { FRec->NoEvents = AValue; }
+
+TWinCtrl *TPnCtrl::GetWinCtrlByCtrl(const TCtrl *ACtrl) const
+{
+    return findWinCtrl(FRootWinCtrl.get(), [ACtrl](TWinCtrl *w) { return w->Ctrl() == ACtrl; });
+}
+
+TWinCtrl *TPnCtrl::GetWinCtrlByFld(const TFld *AFld) const
+{
+    return findWinCtrl(FRootWinCtrl.get(), [AFld](TWinCtrl *w) { return w->Fld() && w->Fld() == AFld; });
+}
+
+TWinCtrl *TPnCtrl::GetWinCtrlByField(const QString &AField) const
+{
+    return findWinCtrl(FRootWinCtrl.get(), [&AField](TWinCtrl *w) { return w->Fld() && w->Fld()->Field() == AField; });
+}
+
+TWinCtrl *TPnCtrl::GetWinCtrlByCtrlSId(const QString &ASId) const
+{
+    return findWinCtrl(FRootWinCtrl.get(), [&ASId](TWinCtrl *w) { return w->Ctrl()->SId() == ASId; });
+}

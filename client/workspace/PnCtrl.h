@@ -22,9 +22,10 @@ public:
     explicit TPnCtrl(QWidget *AParent);
     ~TPnCtrl() override;
 
-    // The record gets the card's object; the controls are built from the card's root.
+    // Creates the record (CreateRec), which gets the card's object; the controls are built from the card's root.
     void Init(TCrd *ACrd);
     TCrd *Crd() const { return FCrd; }
+    // Null before Init.
     TRec *Rec() const { return FRec.get(); }
     TWinCtrl *RootWinCtrl() const { return FRootWinCtrl.get(); }
 

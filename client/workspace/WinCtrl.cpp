@@ -4,6 +4,7 @@
 #include "client/catalog/Fld.h"
 #include "client/core/DB.h"
 #include "client/core/LocalFormat.h"
+#include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 #include "client/workspace/App.h"
 #include "client/workspace/DatePicker.h"
@@ -518,7 +519,7 @@ void TWinCtrl::SetValueNoOnChange(const Variant &AValue)
 
 void TWinCtrl::DoChange()
 {
-    if (FRecItem) {
+    if (FRecItem && !(Rec && Rec->NoEvents)) {
         if (!RecItemChanging) {
             FRecItem->WinCtrlChanging = true;
             try {

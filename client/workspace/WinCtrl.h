@@ -108,6 +108,8 @@ public:
 
     bool NoOnChange = false;
     std::function<void(TWinCtrl *)> OnChange;
+    // The record of the bound item (not owned): while it holds NoEvents the control does not write the item.
+    class TRec *Rec = nullptr;
 
 protected:
     virtual Variant GetValue() const;
