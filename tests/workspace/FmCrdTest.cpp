@@ -1,0 +1,312 @@
+#include "client/catalog/Crd.h"
+#include "client/catalog/Ctrl.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/DB.h"
+#include "client/engine/Rec.h"
+#include "client/workspace/DatePicker.h"
+#include "client/workspace/FmCrd.h"
+#include "client/workspace/FmCrdUsr.h"
+#include "client/workspace/PageCon.h"
+#include "client/workspace/PnBotBtns.h"
+#include "client/workspace/PnCtrl.h"
+#include "client/workspace/WinCtrl.h"
+#include "client/workspace/WinCtrlObjEditBtn.h"
+#include "client/workspace/WinCtrlPas.h"
+#include "foundation/DateSerial.h"
+#include "tests/engine/EngineDb.h"
+#include "tests/support/Printers.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void grab(QWidget *w, const char *name)
+{
+    if (qEnvironmentVariableIsSet("NORVALEX_GRAB_DIR"))
+        w->grab().save(qEnvironmentVariable("NORVALEX_GRAB_DIR") + QLatin1Char('/') + QLatin1String(name) +
+                       QStringLiteral(".png"));
+}
+
+class FmCrdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+    void TearDown() override { QLocale::setDefault(m_locale); }
+
+    TObj *obj(const char *table) { return e.Obj(QString::fromLatin1(table)); }
+    qint64 anyOrder() { return e.Value(QStringLiteral("select min(ORD_ID) from ORD")).toInt(); }
+
+    // Runs the form modally; AInside runs once the modal loop is up.
+    static bool runModal(TFmCrd *fm, const std::function<void()> &AInside)
+    {
+        QTimer::singleShot(0, fm, AInside);
+        return fm->Execute(nullptr);
+    }
+
+    QLocale m_locale;
+    EngineDb e;
+    ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(FmCrdTest, CardIsBuiltAsStored)
+{
+    auto fm = CrdCreate(obj("ORD"), cmEdit);
+    fm->Init();
+    fm->SetRecId(anyOrder());
+    TCrd *crd = fm->Crd();
+    EXPECT_EQ(crd->Name(), QStringLiteral("Заказ"));
+    EXPECT_EQ(fm->windowTitle(), QStringLiteral("Заказ (изменение)"));
+    TPnCtrl *pn = fm->PnCtrl();
+    // ORD_NUM: control at 168,8 296×21, label at 8,12.
+    TWinCtrl *num = pn->GetWinCtrlByField(QStringLiteral("ORD_NUM"));
+    ASSERT_NE(num, nullptr);
+    EXPECT_EQ(num->WinControl()->geometry(), QRect(168, 8, 296, 21));
+    EXPECT_EQ(num->LabelControl()->pos(), QPoint(8, 12));
+    EXPECT_EQ(num->LabelControl()->text(), QStringLiteral("Номер:"));
+    EXPECT_EQ(num->Value().toString(), e.Value(QStringLiteral("select ORD_NUM from ORD where ORD_ID = ") +
+                                               QString::number(anyOrder()))
+                                           .toString());
+    EXPECT_EQ(pn->GetWinCtrlByField(QStringLiteral("ORD_DATE"))->WinControl()->geometry(), QRect(168, 30, 296, 21));
+    EXPECT_NE(dynamic_cast<TWinCtrlObjEditBtn *>(pn->GetWinCtrlByField(QStringLiteral("CLIENT_ID"))), nullptr);
+    // With detail books: splitter, the detail area of the stored height, the strip without its line.
+    ASSERT_NE(fm->WinDetBk(), nullptr);
+    ASSERT_NE(fm->Sp(), nullptr);
+    EXPECT_EQ(fm->width(), int(crd->Width()));
+    EXPECT_EQ(fm->height(), int(crd->HeightAtr()) + 41 + int(crd->HeightDet()) + 3);
+    fm->show();
+    QApplication::processEvents();
+    EXPECT_EQ(pn->height(), int(crd->HeightAtr()));
+    EXPECT_EQ(fm->HeightDet(), int(crd->HeightDet()));
+    grab(fm.get(), "card_order");
+    fm->hide();
+}
+
+TEST_F(FmCrdTest, CardWithoutDetailLinksHasNoSplitter)
+{
+    auto fm = CrdCreate(obj("PAYMENT"), cmAdd);
+    fm->Init();
+    EXPECT_EQ(fm->Sp(), nullptr);
+    EXPECT_EQ(fm->WinDetBk(), nullptr);
+    EXPECT_EQ(fm->height(), int(fm->Crd()->HeightAtr()) + 41);
+    EXPECT_TRUE(fm->PnBotBtns()->ShowLine());
+    EXPECT_EQ(fm->windowTitle(), obj("PAYMENT")->Name() + QStringLiteral(" (добавление)"));
+
+    // Resizing keeps whole rows of 22 plus 16 in the control area and the width at multiples of 8.
+    for (auto [area, snapped] : {std::pair{60, 60}, {48, 38}, {49, 60}})
+        EXPECT_EQ(TFmCrd::SnapCtrlHeight(area), snapped) << area;
+    fm->show();
+    fm->resize(483, 48 + 41);
+    QApplication::processEvents();
+    EXPECT_EQ(fm->height(), 38 + 41);
+    EXPECT_EQ(fm->width(), 480);
+    fm->hide();
+}
+
+TEST_F(FmCrdTest, CaptionsAndReadOnlyByMode)
+{
+    auto add = CrdCreate(obj("ORD"), cmAdd);
+    add->Init();
+    add->SetDefaultValues(nullptr, Variant::null());
+    TPnCtrl *pn = add->PnCtrl();
+    // ORD_SUM is read-only while adding and editing; ORD_NUM is open; a Boolean column would be a check box.
+    EXPECT_TRUE(pn->GetWinCtrlByField(QStringLiteral("ORD_SUM"))->ReadOnly());
+    EXPECT_FALSE(pn->GetWinCtrlByField(QStringLiteral("ORD_NUM"))->ReadOnly());
+    EXPECT_FALSE(pn->GetWinCtrlByField(QStringLiteral("ORD_NUM"))->Edit()->isReadOnly());
+
+    for (auto [mode, caption] : {std::pair{cmFltr, QStringLiteral("Фильтр")},
+                                 {cmDesig, QStringLiteral("Заказ (настройка)")},
+                                 {cmCustom, QStringLiteral("Заказ")}}) {
+        auto fm = CrdCreate(obj("ORD"), mode);
+        fm->NoDetail = true;
+        fm->Init();
+        EXPECT_EQ(fm->windowTitle(), caption);
+    }
+
+    auto fltr = FltrCrdCreate(obj("ORD"));
+    EXPECT_EQ(fltr->Sp(), nullptr);
+    ASSERT_NE(fltr->PnBotBtns()->GetButton(TBotBtnType::bbtClear), nullptr);
+    TWinCtrl *num = fltr->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_NUM"));
+    num->Edit()->setText(QStringLiteral("2024"));
+    fltr->PnBotBtns()->GetButton(TBotBtnType::bbtClear)->click();
+    EXPECT_TRUE(num->Value().isNull());
+}
+
+TEST_F(FmCrdTest, OkOnARecordTheUserMayNotEditWritesNothing)
+{
+    const qint64 id = anyOrder();
+    const qint64 viewer = e.AddUser(QStringLiteral("viewer"));
+    e.SetRights(viewer, QStringLiteral("ORD"), aReadCrd, aReadCrd);
+    e.SignInAs(viewer);
+    ObjList().LoadUOA(viewer, Variant::null());
+
+    auto fm = CrdCreate(obj("ORD"), cmEdit);
+    fm->Init();
+    fm->SetRecId(id);
+    TWinCtrl *num = fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_NUM"));
+    EXPECT_TRUE(num->ReadOnly());
+    const QString before = num->Value().toString();
+    int events = 0;
+    fm->OnCrdChange = [&](qint64 AId, bool ANew) {
+        ++events;
+        EXPECT_EQ(AId, id);
+        EXPECT_FALSE(ANew);
+    };
+    EXPECT_TRUE(runModal(fm.get(), [&] { QTest::keyClick(fm->focusWidget() ? fm->focusWidget() : fm.get(), Qt::Key_Return); }));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(e.Value(QStringLiteral("select ORD_NUM from ORD where ORD_ID = ") + QString::number(id)).toString(),
+              before);
+}
+
+TEST_F(FmCrdTest, NewOrderSavedThroughTheKeyboard)
+{
+    const Variant client = e.Value(QStringLiteral("select min(CLIENT_ID) from CLIENT"));
+    auto fm = CrdCreate(obj("ORD"), cmAdd);
+    fm->Init();
+    fm->SetDefaultValues(nullptr, Variant::null());
+    TPnCtrl *pn = fm->PnCtrl();
+    qint64 savedId = 0;
+    bool savedNew = false;
+    fm->OnCrdChange = [&](qint64 AId, bool ANew) {
+        savedId = AId;
+        savedNew = ANew;
+    };
+    bool ok = runModal(fm.get(), [&] {
+        // Enter on an empty mandatory number: the message, the card stays open.
+        QLineEdit *num = pn->GetWinCtrlByField(QStringLiteral("ORD_NUM"))->Edit();
+        QTest::keyClick(num, Qt::Key_Return);
+        EXPECT_TRUE(fm->isVisible());
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.last().message, QStringLiteral("Поле \"Номер\" обязательно к заполнению."));
+        QTest::keyClicks(num, QStringLiteral("К-77"));
+        auto *date = qobject_cast<TDatePicker *>(pn->GetWinCtrlByField(QStringLiteral("ORD_DATE"))->WinControl());
+        QTest::mouseClick(date->CheckBox(), Qt::LeftButton);
+        // The selection dialog's choice arrives as the control's value.
+        pn->GetWinCtrlByField(QStringLiteral("CLIENT_ID"))->SetValue(client);
+        QTest::keyClicks(pn->GetWinCtrlByField(QStringLiteral("ORD_NOTE"))->Edit(), QStringLiteral("срочно"));
+        grab(fm.get(), "card_order_new");
+        QTest::keyClick(pn->GetWinCtrlByField(QStringLiteral("ORD_NOTE"))->Edit(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(savedNew);
+    ASSERT_GT(savedId, 0);
+    const QString where = QStringLiteral(" from ORD where ORD_ID = ") + QString::number(savedId);
+    EXPECT_EQ(e.Value(QStringLiteral("select ORD_NUM") + where).toString(), QStringLiteral("К-77"));
+    EXPECT_EQ(e.Value(QStringLiteral("select ORD_NOTE") + where).toString(), QStringLiteral("срочно"));
+    EXPECT_EQ(e.Value(QStringLiteral("select CLIENT_ID") + where).toInt(), client.toInt());
+    EXPECT_EQ(QDate::fromString(e.Value(QStringLiteral("select cast(ORD_DATE as varchar(10))") + where).toString(),
+                                Qt::ISODate),
+              QDate::currentDate());
+    EXPECT_FALSE(fm->PnCtrl()->Rec()->New);
+}
+
+TEST_F(FmCrdTest, CancelAsksAboutChangesAndEscIsCancel)
+{
+    auto fm = CrdCreate(obj("ORD"), cmEdit);
+    fm->NoDetail = true;
+    fm->Init();
+    fm->SetRecId(anyOrder());
+    dialogs.answers = {mrNo, mrYes};
+    const bool ok = runModal(fm.get(), [&] {
+        QLineEdit *num = fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_NUM"))->Edit();
+        QTest::keyClicks(num, QStringLiteral("9"));
+        QTest::keyClick(num, Qt::Key_Escape); // answered No: stays open
+        EXPECT_TRUE(fm->isVisible());
+        QTest::keyClick(num, Qt::Key_Escape); // answered Yes
+    });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[0].message, QStringLiteral("Отменить изменения?"));
+}
+
+TEST_F(FmCrdTest, MandatoryControlOnAHiddenTabComesToFront)
+{
+    TCrd crd(obj("ORD"));
+    crd.LoadByUser(e.db.CurrentUserId);
+    auto pc = std::make_unique<TCtrl>(ctPageCon, Variant::null(), Variant::null(), 8, 170, 464, 60, QString());
+    TCtrl *pcp = crd.RootCtrl()->AddChild(std::move(pc));
+    pcp->AddChild(std::make_unique<TCtrl>(ctTab, Variant::null(), Variant::null(), Variant::null(), Variant::null(),
+                                          Variant::null(), Variant::null(), QStringLiteral("Основное")));
+    TCtrl *tab2 = pcp->AddChild(std::make_unique<TCtrl>(ctTab, Variant::null(), Variant::null(), Variant::null(),
+                                                        Variant::null(), Variant::null(), Variant::null(),
+                                                        QStringLiteral("Дополнительно")));
+    auto note = std::make_unique<TCtrl>(ctStrEdit, 8, 12, 168, 8, 200, 21, QString());
+    note->SetFld(obj("ORD")->GetFldById(100));
+    note->Set(QStringLiteral("CTRL_MAND"), Variant(qint64(1)));
+    TCtrl *noteCtrl = tab2->AddChild(std::move(note));
+
+    QWidget host;
+    host.resize(480, 260);
+    auto *pn = new TPnCtrl(&host);
+    pn->resize(480, 260);
+    pn->Init(&crd);
+    pn->SetDefaultValues(nullptr, Variant::null());
+    pn->GetWinCtrlByField(QStringLiteral("ORD_NUM"))->SetValue(QStringLiteral("1"));
+    pn->GetWinCtrlByField(QStringLiteral("ORD_DATE"))->SetValue(Variant(qint64(45000)));
+    pn->GetWinCtrlByField(QStringLiteral("CLIENT_ID"))
+        ->SetValue(e.Value(QStringLiteral("select min(CLIENT_ID) from CLIENT")));
+    host.show();
+    TWinCtrl *w = pn->GetWinCtrlByCtrl(noteCtrl);
+    auto *tabs = qobject_cast<TPageCon *>(w->ParentWinCtrl()->ParentWinCtrl()->WinControl());
+    EXPECT_EQ(tabs->ActiveTabShIndex(), 0);
+    try {
+        pn->CheckMand();
+        FAIL() << "no message";
+    } catch (const ExceptionPos &ex) {
+        EXPECT_EQ(ex.message(), QStringLiteral("Поле \"Примечание\" обязательно к заполнению."));
+        EXPECT_EQ(ex.parent(), w->WinControl());
+    }
+    EXPECT_EQ(tabs->ActiveTabShIndex(), 1);
+    EXPECT_TRUE(w->WinControl()->isVisible());
+}
+
+TEST_F(FmCrdTest, UserCardHidesAndHashesThePassword)
+{
+    const qint64 admin = e.db.CurrentUserId;
+    const QString stored =
+        e.Value(QStringLiteral("select USR_PAS from USR where USR_ID = ") + QString::number(admin)).toString();
+
+    auto login = CrdCreate(obj("USR"), cmCustom);
+    auto *usr = dynamic_cast<TFmCrdUsr *>(login.get());
+    ASSERT_NE(usr, nullptr);
+    login->NoDetail = login->NoPost = login->NoCancel = true;
+    login->InitBySId(QStringLiteral("Auth"));
+    ASSERT_NE(dynamic_cast<TWinCtrlPas *>(usr->PasCtrl()), nullptr);
+    EXPECT_EQ(usr->PasCtrl()->Edit()->echoMode(), QLineEdit::Password);
+    usr->LoginCtrl()->SetValue(QStringLiteral("admin"));
+    usr->FocusLogin();
+    QTest::keyClicks(usr->PasCtrl()->Edit(), QStringLiteral("секрет"));
+    EXPECT_EQ(usr->LoginText(), QStringLiteral("admin"));
+    EXPECT_EQ(usr->PasText(), QStringLiteral("секрет"));
+    grab(login.get(), "card_login");
+
+    auto card = CrdCreate(obj("USR"), cmEdit);
+    card->NoDetail = true;
+    card->Init();
+    card->SetRecId(admin);
+    TWinCtrl *pas = card->PnCtrl()->GetWinCtrlByField(QStringLiteral("USR_PAS"));
+    ASSERT_NE(pas, nullptr);
+    EXPECT_NE(pas->Edit()->text(), stored);
+    EXPECT_EQ(pas->RecItem()->Value().toString(), stored);
+    EXPECT_FALSE(pas->Modified());
+    card->Save(); // unchanged password: the stored hash stays
+    EXPECT_EQ(e.Value(QStringLiteral("select USR_PAS from USR where USR_ID = ") + QString::number(admin)).toString(),
+              stored);
+    pas->Edit()->setText(QStringLiteral("новый"));
+    card->Save();
+    EXPECT_EQ(e.Value(QStringLiteral("select USR_PAS from USR where USR_ID = ") + QString::number(admin)).toString(),
+              e.db.Crypt.SHAStr(e.db.Prov, QStringLiteral("новый")));
+}

@@ -1,0 +1,277 @@
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/DB.h"
+#include "client/workspace/DatePicker.h"
+#include "client/workspace/PageCon.h"
+#include "client/workspace/WinCtrl.h"
+#include "client/workspace/WinCtrlEdBtLinks.h"
+#include "client/workspace/WinCtrlObjComboBox.h"
+#include "client/workspace/WinCtrlObjEditBtn.h"
+#include "foundation/DateSerial.h"
+#include "tests/engine/EngineDb.h"
+#include "tests/support/Printers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One shipped database and Russian regional settings for every test of the controls.
+class WinCtrlTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        s_db = new EngineDb;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        s_db = nullptr;
+        QLocale::setDefault(s_locale);
+    }
+
+    static std::unique_ptr<TWinCtrl> make(QWidget *parent, TCtrlType type, int width = 200)
+    {
+        return TWinCtrl::Make<TWinCtrl>(parent, type, 8, 12, 168, 8, width, 21, QStringLiteral("Поле"));
+    }
+
+    static EngineDb *s_db;
+    static QLocale s_locale;
+    QWidget host;
+};
+
+EngineDb *WinCtrlTest::s_db = nullptr;
+QLocale WinCtrlTest::s_locale;
+
+} // namespace
+
+TEST_F(WinCtrlTest, TextToValueAndBackByControlType)
+{
+    const QString nbsp = QString(QChar(0x00A0));
+    struct Case
+    {
+        TCtrlType type;
+        QString typed;
+        Variant value;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {ctStrEdit, QStringLiteral("Стол"), Variant(QStringLiteral("Стол")), QStringLiteral("Стол")},
+        {ctStrEdit, QString(), Variant::null(), QString()},
+        {ctInteg, QStringLiteral("1234"), Variant(qint64(1234)), QStringLiteral("1") + nbsp + QStringLiteral("234")},
+        {ctInteg, QStringLiteral("-"), Variant::null(), QString()},
+        {ctNum182, QStringLiteral("12,5"), Variant::fromScaled(1250, 2), QStringLiteral("12,50")},
+        {ctNum183, QStringLiteral("-0,125"), Variant::fromScaled(-125, 3), QStringLiteral("-0,125")},
+        {ctNum184, QStringLiteral("1 000,5"), Variant::fromScaled(10005000, 4),
+         QStringLiteral("1") + nbsp + QStringLiteral("000,5000")},
+        {ctNum184, QStringLiteral("-"), Variant::null(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto w = make(&host, c.type);
+        w->Edit()->setText(c.typed);
+        const Variant v = w->Value();
+        EXPECT_EQ(v.isNull(), c.value.isNull());
+        if (!c.value.isNull())
+            EXPECT_EQ(v.toString(), c.value.toString());
+        w->SetValue(v);
+        EXPECT_EQ(w->Edit()->text(), c.shown);
+        EXPECT_TRUE(w->Modified());
+    }
+}
+
+TEST_F(WinCtrlTest, DecimalKeysBecomeTheRegionalSeparator)
+{
+    auto num = make(&host, ctNum182);
+    QTest::keyClicks(num->Edit(), QStringLiteral("3.5"));
+    EXPECT_EQ(num->Edit()->text(), QStringLiteral("3,5"));
+    EXPECT_EQ(num->Value().toString(), Variant::fromScaled(350, 2).toString());
+    auto str = make(&host, ctStrEdit);
+    QTest::keyClicks(str->Edit(), QStringLiteral("3.5"));
+    EXPECT_EQ(str->Edit()->text(), QStringLiteral("3.5"));
+    EXPECT_EQ(num->Edit()->alignment() & Qt::AlignRight, Qt::AlignRight);
+}
+
+TEST_F(WinCtrlTest, DateControlsReadNullUntilChecked)
+{
+    auto date = make(&host, ctDate);
+    auto *picker = qobject_cast<TDatePicker *>(date->WinControl());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(date->Value().isNull());
+    EXPECT_EQ(picker->DisplayFormat(), QStringLiteral("dd.MM.yyyy"));
+    int changes = 0;
+    date->OnChange = [&](TWinCtrl *) { ++changes; };
+    QTest::mouseClick(picker->CheckBox(), Qt::LeftButton);
+    EXPECT_EQ(date->Value().toInt(), qint64(DateSerial::fromDate(QDate::currentDate())));
+    EXPECT_EQ(changes, 1);
+    date->SetValue(Variant::null());
+    EXPECT_FALSE(picker->Checked());
+    date->SetValue(Variant(qint64(DateSerial::fromDate(QDate(2024, 3, 20)))));
+    EXPECT_TRUE(picker->Checked());
+    EXPECT_EQ(picker->Editor()->text(), QStringLiteral("20.03.2024"));
+
+    auto dt = make(&host, ctDateTime);
+    auto *dtPicker = qobject_cast<TDatePicker *>(dt->WinControl());
+    EXPECT_EQ(dtPicker->DisplayFormat(), QStringLiteral("dd.MM.yyyy HH:mm"));
+    EXPECT_TRUE(dt->Value().isNull());
+    dt->SetValue(Variant::fromDateTime(DateSerial::fromDateTime(QDate(2024, 3, 20), QTime(10, 37))));
+    EXPECT_EQ(dtPicker->Editor()->text(), QStringLiteral("20.03.2024 10:37"));
+    EXPECT_DOUBLE_EQ(dt->Value().toDateTime(), DateSerial::fromDateTime(QDate(2024, 3, 20), QTime(10, 37)));
+}
+
+TEST_F(WinCtrlTest, CheckBoxIsGrayableOnlyForThreeStateFields)
+{
+    for (bool bool3 : {true, false}) {
+        SCOPED_TRACE(bool3);
+        TFld fld(ObjList());
+        fld.SetFldType(ftBool);
+        fld.SetBool3(bool3);
+        fld.SetName(QStringLiteral("Оплачен"));
+        TCtrl ctrl(ctCheckBx, Variant::null(), Variant::null(), 8, 8, Variant::null(), Variant::null(), QString());
+        ctrl.SetFld(&fld);
+        auto w = TWinCtrl::Make<TWinCtrl>(&host, &ctrl);
+        auto *box = qobject_cast<QCheckBox *>(w->WinControl());
+        EXPECT_EQ(box->text(), QStringLiteral("Оплачен"));
+        EXPECT_EQ(w->LabelControl(), nullptr);
+        EXPECT_EQ(box->height(), 21);
+        EXPECT_TRUE(w->Value().isNull()); // grayed at start
+        QList<Variant> seen;
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            seen << w->Value();
+        }
+        if (bool3) {
+            EXPECT_EQ(seen[0].toInt(), 1);
+            EXPECT_TRUE(seen[1].isNull());
+            EXPECT_EQ(seen[2].toInt(), 0);
+        } else
+            for (const Variant &v : seen)
+                EXPECT_FALSE(v.isNull());
+    }
+}
+
+TEST_F(WinCtrlTest, LinkControlsShowTheReferencedRowAndClear)
+{
+    TFld *clientFld = s_db->Fld(QStringLiteral("ORD"), QStringLiteral("CLIENT_ID"));
+    const Variant clientId = s_db->Value(QStringLiteral("select min(CLIENT_ID) from CLIENT"));
+    const QString clientName =
+        s_db->Value(QStringLiteral("select CLIENT_NAME from CLIENT where CLIENT_ID = ") + clientId.toString())
+            .toString();
+
+    TCtrl ctrl(ctObjEditBtn, 8, 12, 168, 8, 296, 21, QString());
+    ctrl.SetFld(clientFld);
+    auto edit = TWinCtrl::Make<TWinCtrlObjEditBtn>(&host, &ctrl);
+    edit->SetValue(clientId);
+    EXPECT_EQ(edit->Edit()->text(), clientName);
+    EXPECT_EQ(edit->Value().toInt(), clientId.toInt());
+    EXPECT_TRUE(edit->Edit()->isReadOnly()); // typed text never reaches the link
+    edit->SetReadOnly(true);
+    QTest::keyClick(edit->Edit(), Qt::Key_Backspace);
+    EXPECT_EQ(edit->Value().toInt(), clientId.toInt());
+    edit->SetReadOnly(false);
+    QTest::keyClick(edit->Edit(), Qt::Key_Backspace);
+    EXPECT_TRUE(edit->Value().isNull());
+    EXPECT_TRUE(edit->Edit()->text().isEmpty());
+
+    TCtrl comboCtrl(ctObjComboBox, 8, 12, 168, 8, 296, 21, QString());
+    comboCtrl.SetFld(clientFld);
+    auto combo = TWinCtrl::Make<TWinCtrlObjComboBox>(&host, &comboCtrl);
+    QComboBox *cb = combo->ComboBox();
+    ASSERT_GT(cb->count(), 1);
+    EXPECT_TRUE(cb->itemText(0).isEmpty());
+    EXPECT_EQ(cb->currentIndex(), 0);
+    EXPECT_TRUE(combo->Value().isNull());
+    // A row the list does not hold (filtered away) is added when it is set.
+    const int at = cb->findText(clientName);
+    ASSERT_GE(at, 1);
+    cb->removeItem(at);
+    const int before = cb->count();
+    combo->SetValue(clientId);
+    EXPECT_EQ(cb->count(), before + 1);
+    EXPECT_EQ(cb->currentText(), clientName);
+    EXPECT_EQ(combo->Value().toInt(), clientId.toInt());
+    combo->SetValue(Variant::null());
+    EXPECT_EQ(cb->currentIndex(), 0);
+}
+
+TEST_F(WinCtrlTest, LinkButtonsOpenTheirAddresses)
+{
+    QList<QUrl> opened;
+    ShellOpen::SetHandler([&](const QUrl &u) { opened << u; });
+    struct Case
+    {
+        TCtrlType type;
+        QString value;
+        QUrl url;
+    };
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("docs/price.txt"));
+    const QList<Case> cases = {
+        {ctStrSkype, QStringLiteral("ivan.petrov"), QUrl(QStringLiteral("skype:ivan.petrov?chat"))},
+        {ctStrEmail, QStringLiteral("a@b.ru"), QUrl(QStringLiteral("mailto:a@b.ru"))},
+        {ctStrPhone, QStringLiteral("+74951234567"), QUrl(QStringLiteral("tel:+74951234567"))},
+        {ctStrSite, QStringLiteral("http://norvalex.ru"), QUrl(QStringLiteral("http://norvalex.ru"))},
+        {ctStrFile, QStringLiteral(".\\docs\\price.txt"), QUrl::fromLocalFile(beside)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        TCtrl ctrl(c.type, 8, 12, 168, 8, 296, 21, QStringLiteral("Ссылка"));
+        std::unique_ptr<TWinCtrlEdBt> w;
+        switch (c.type) {
+        case ctStrSkype: w = TWinCtrl::Make<TWinCtrlEdBtSkype>(&host, &ctrl); break;
+        case ctStrEmail: w = TWinCtrl::Make<TWinCtrlEdBtEmail>(&host, &ctrl); break;
+        case ctStrPhone: w = TWinCtrl::Make<TWinCtrlEdBtPhone>(&host, &ctrl); break;
+        case ctStrSite: w = TWinCtrl::Make<TWinCtrlEdBtSite>(&host, &ctrl); break;
+        default: w = TWinCtrl::Make<TWinCtrlEdBtFile>(&host, &ctrl); break;
+        }
+        opened.clear();
+        w->ButtonClick(); // no value: nothing opens
+        if (c.type != ctStrFile)
+            EXPECT_TRUE(opened.isEmpty());
+        w->SetValue(c.value);
+        opened.clear();
+        QTest::keyClick(w->Edit(), Qt::Key_F2);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0], c.url);
+    }
+    ShellOpen::SetHandler(nullptr);
+}
+
+TEST_F(WinCtrlTest, ShowWCActivatesNestedTabs)
+{
+    host.resize(480, 300);
+    auto root = make(&host, ctRoot);
+    auto *outer = root->Add(make(root->WinControl(), ctPageCon));
+    auto *tab1 = outer->Add(make(outer->WinControl(), ctTab));
+    auto *tab2 = outer->Add(make(outer->WinControl(), ctTab));
+    auto *inner = tab2->Add(make(tab2->WinControl(), ctPageCon));
+    inner->Add(make(inner->WinControl(), ctTab));
+    auto *innerTab2 = inner->Add(make(inner->WinControl(), ctTab));
+    auto *edit = innerTab2->Add(make(innerTab2->WinControl(), ctStrEdit));
+    host.show();
+    auto *outerPc = qobject_cast<TPageCon *>(outer->WinControl());
+    auto *innerPc = qobject_cast<TPageCon *>(inner->WinControl());
+    EXPECT_EQ(outerPc->ActiveTabSh(), tab1->WinControl());
+    EXPECT_EQ(innerPc->ActiveTabShIndex(), 0);
+    edit->ShowWC();
+    EXPECT_EQ(outerPc->ActiveTabSh(), tab2->WinControl());
+    EXPECT_EQ(innerPc->ActiveTabSh(), innerTab2->WinControl());
+    EXPECT_TRUE(edit->WinControl()->isVisible());
+    // The message names the caption and is anchored at the edit box.
+    try {
+        edit->CheckEmpty();
+        FAIL();
+    } catch (const ExceptionPos &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Поле \"Поле\" обязательно к заполнению."));
+        EXPECT_EQ(e.parent(), edit->WinControl());
+    }
+}
