@@ -7,6 +7,7 @@
 #include "client/core/Registry.h"
 #include "client/workspace/App.h"
 #include "client/workspace/CenterForm.h"
+#include "client/workspace/MDIData.h"
 #include "foundation/ExceptionPos.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_db->ServerAddr = m_serverAddr;
     m_db->ServerPort = ClientSettings::Read().Port;
     SetDB(m_db.get());
+
+    RegisterMDIData();
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdi"));
@@ -128,7 +131,7 @@ void TMainForm::CreateMenus()
                                    [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtFltr); }); });
     miTmplDoc = miSettings->addAction(QString(), this,
                                       [this] { guarded(this, [&] { ShowMDI(nullptr, TMDIType::mtTmplDoc); }); });
-    miParams = miSettings->addAction(QString());
+    miParams = miSettings->addAction(QString(), this, [this] { guarded(this, [&] { EditParams(); }); });
 
     miHelp = mm->addMenu(QStringLiteral("Справка"));
     miHomePage = miHelp->addAction(QStringLiteral("Домашняя страница"), this,
@@ -251,9 +254,7 @@ void TMainForm::DoLogin()
             lbLogin->setText(QStringLiteral(" "));
             RemoveProgress();
 
-            if (!LoginStep)
-                RaiseErr(QStringLiteral("Вход в систему пока недоступен: нет карточки входа."));
-            m_inited = LoginStep(*this);
+            LoginDialog();
             if (!m_inited) {
                 m_db->Clear();
                 m_db->Disconnect();

@@ -49,9 +49,14 @@ public:
     bool Inited() const { return m_inited; }
     QString ServerAddr() const { return m_serverAddr; }
 
-    // The login dialog and the menus that depend on the user come with the card and rights layers; until they
-    // are installed the login sequence stops after loading the catalog.
-    std::function<bool(TMainForm &)> LoginStep;
+    // After a successful login: the menus the user's rights allow, the login label.
+    void InitMenus();
+    // "Данные": one item per object the user has in the menu, reference books after a separator.
+    void BuildDataMenu();
+    // Edits the PARAMS record; confirming renames the main window after the configuration.
+    void EditParams();
+    // The last login typed successfully in this session (the registry keeps it between sessions).
+    QString LastLogin() const { return m_lastLogin; }
 
     // Menu items, named as the rest of the system refers to them.
     QMenu *miFile, *miData, *miService, *miRep, *miSettings, *miHelp;
@@ -73,6 +78,8 @@ private:
     void PlaceProgress(int left);
     void RemoveProgress();
     void TearDown();
+    // The login dialog with up to three attempts; true when the user signed in.
+    bool LoginDialog();
 
     std::unique_ptr<TDB> m_db;
     QMdiArea *m_mdi;

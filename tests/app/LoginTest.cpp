@@ -1,0 +1,172 @@
+#include "client/app/MainForm.h"
+#include "client/core/DB.h"
+#include "client/core/Registry.h"
+#include "client/workspace/FmCrd.h"
+#include "client/workspace/PnCtrl.h"
+#include "client/workspace/WinCtrl.h"
+#include "tests/app/AppSession.h"
+#include "tests/support/Modal.h"
+#include "tests/support/Printers.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QLineEdit *loginEdit(TFmCrd *fm, const char *field)
+{
+    TWinCtrl *w = fm->PnCtrl()->GetWinCtrlByField(QString::fromLatin1(field));
+    return w ? w->Edit() : nullptr;
+}
+
+// Answers the next login dialog as a person would: types the login and the password and presses Enter (or Esc
+// with `cancel`). `then` runs before the key, so that it can set up the answer to what comes next.
+void AnswerLogin(const QString &login, const QString &password, std::function<void()> then = {}, bool cancel = false)
+{
+    OnNextModal([=](QWidget *w) {
+        auto *fm = qobject_cast<TFmCrd *>(w);
+        ASSERT_NE(fm, nullptr) << w->metaObject()->className();
+        QLineEdit *l = loginEdit(fm, "USR_LOGIN");
+        QLineEdit *p = loginEdit(fm, "USR_PAS");
+        ASSERT_TRUE(l && p);
+        l->selectAll();
+        QTest::keyClick(l, Qt::Key_Backspace);
+        QTest::keyClicks(l, login);
+        p->selectAll();
+        QTest::keyClick(p, Qt::Key_Backspace);
+        QTest::keyClicks(p, password);
+        if (then)
+            then();
+        QTest::keyClick(p, cancel ? Qt::Key_Escape : Qt::Key_Return);
+    });
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (a->isVisible())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+bool shown(QMenu *menu)
+{
+    return menu->menuAction()->isVisible();
+}
+
+class Login : public ::testing::Test
+{
+protected:
+    AppSession session;
+    ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(Login, AWrongPasswordIsRefusedAndTheRightOneOpensTheUsersMenus)
+{
+    session.AddUser(QStringLiteral("clerk"), QStringLiteral("secret"), {QStringLiteral("ORD"), QStringLiteral("CLIENT")});
+    auto form = session.NewForm();
+    AnswerLogin(QStringLiteral("clerk"), QStringLiteral("wrong"),
+                [] { AnswerLogin(QStringLiteral("clerk"), QStringLiteral("secret")); });
+    form->DoLogin();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message, QStringLiteral("Неправильный логин или пароль."));
+    EXPECT_EQ(dialogs.shown[0].type, TMsgDlgType::mtError);
+    ASSERT_TRUE(form->Inited());
+    EXPECT_EQ(form->db().CurrentUserName, QStringLiteral("clerk"));
+    EXPECT_EQ(form->lbLogin->text(), QStringLiteral("Пользователь: clerk"));
+    // Orders first, then the reference books after a separator; nothing the user has no right to.
+    EXPECT_TRUE(shown(form->miData));
+    EXPECT_EQ(menuTexts(form->miData), (QStringList{QStringLiteral("Заказы"), QStringLiteral("-"), QStringLiteral("Клиенты")}));
+    // No visible item under these menus: the menus are not shown at all.
+    EXPECT_FALSE(shown(form->miSettings));
+    EXPECT_FALSE(shown(form->miService));
+    EXPECT_FALSE(shown(form->miRep));
+    EXPECT_TRUE(shown(form->miFile));
+    EXPECT_EQ(form->RegRead(QStringLiteral("LastLogin")), QStringLiteral("clerk"));
+}
+
+TEST_F(Login, ThreeWrongAnswersOrACancelLeaveOnlyFileAndHelp)
+{
+    auto form = session.NewForm();
+    AnswerLogin(QStringLiteral("admin"), QStringLiteral("x"), [] {
+        AnswerLogin(QStringLiteral("nobody"), QString(),
+                    [] { AnswerLogin(QStringLiteral("admin"), QStringLiteral("y")); });
+    });
+    form->DoLogin();
+    EXPECT_EQ(dialogs.shown.size(), 3);
+    EXPECT_FALSE(form->Inited());
+    EXPECT_FALSE(form->db().Connected());
+    EXPECT_FALSE(form->db().ServerConnected());
+    for (QMenu *m : {form->miData, form->miService, form->miRep, form->miSettings})
+        EXPECT_FALSE(shown(m)) << m->title().toStdString();
+    EXPECT_TRUE(form->miLogin->isEnabled());
+
+    dialogs.shown.clear();
+    AnswerLogin(QStringLiteral("admin"), QString(), {}, true);
+    form->DoLogin();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(form->Inited());
+    EXPECT_FALSE(form->db().Connected());
+}
+
+TEST_F(Login, TheLastLoginIsOfferedAgainForTheSameDatabaseAndReloginChangesTheMenus)
+{
+    session.AddUser(QStringLiteral("clerk"), QStringLiteral("secret"), {QStringLiteral("CLIENT")});
+    QString guid;
+    {
+        auto form = session.NewForm();
+        AnswerLogin(QStringLiteral("admin"), QString());
+        form->DoLogin();
+        ASSERT_TRUE(form->Inited());
+        guid = form->db().GuidStr;
+        // The administrator has the settings windows of the shipped database.
+        EXPECT_TRUE(shown(form->miSettings));
+        EXPECT_TRUE(form->miAcc->isVisible());
+        EXPECT_TRUE(form->miConf->isVisible());
+        EXPECT_FALSE(form->miAcc->text().isEmpty());
+        EXPECT_TRUE(shown(form->miRep));
+        EXPECT_TRUE(menuTexts(form->miData).contains(QStringLiteral("Заказы")));
+        EXPECT_EQ(form->windowTitle(), form->Configuration());
+
+        // Signing in again as somebody else replaces the session and its menus.
+        AnswerLogin(QStringLiteral("clerk"), QStringLiteral("secret"));
+        form->DoLogin();
+        ASSERT_TRUE(form->Inited());
+        EXPECT_EQ(menuTexts(form->miData), QStringList{QStringLiteral("Клиенты")});
+        EXPECT_FALSE(shown(form->miSettings));
+        EXPECT_EQ(form->LastLogin(), QStringLiteral("clerk"));
+    }
+    EXPECT_EQ(Registry::RegRead(TMainForm::VendorName, guid, QStringLiteral("LastLogin")), QStringLiteral("clerk"));
+    EXPECT_TRUE(Registry::RegRead(TMainForm::VendorName, QStringLiteral("{00000000-0000-0000-0000-000000000000}"),
+                                  QStringLiteral("LastLogin"))
+                    .isEmpty());
+
+    // A new window offers the remembered login and waits for the password.
+    auto form = session.NewForm();
+    QString offered;
+    bool passwordFocused = false;
+    OnNextModal([&](QWidget *w) {
+        auto *fm = qobject_cast<TFmCrd *>(w);
+        ASSERT_NE(fm, nullptr);
+        offered = loginEdit(fm, "USR_LOGIN")->text();
+        passwordFocused = QApplication::focusWidget() == loginEdit(fm, "USR_PAS") ||
+                          fm->focusWidget() == loginEdit(fm, "USR_PAS");
+        QTest::keyClicks(loginEdit(fm, "USR_PAS"), QStringLiteral("secret"));
+        QTest::keyClick(loginEdit(fm, "USR_PAS"), Qt::Key_Return);
+    });
+    form->DoLogin();
+    EXPECT_EQ(offered, QStringLiteral("clerk"));
+    EXPECT_TRUE(passwordFocused);
+    EXPECT_TRUE(form->Inited());
+}

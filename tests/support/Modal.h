@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Runs AAction on the next modal window that is shown, from the event loop of whatever runs it modally (the code
+// under test calls exec() and waits for a person). Chain the next call inside AAction when a dialog opens another
+// one or is shown again.
+//
+//   OnNextModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+//   form.DoLogin();
+inline void OnNextModal(std::function<void(QWidget *)> AAction, int ATimeoutMs = 20000)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    const QDeadlineTimer deadline(ATimeoutMs);
+    QObject::connect(timer, &QTimer::timeout, [timer, AAction, deadline] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            AAction(w);
+        } else if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window was shown";
+        }
+    });
+    timer->start();
+}
