@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/workspace/FmCrd.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/SPanel.h"
 #include "client/workspace/TblModel.h"
@@ -17,7 +18,6 @@ class TFldValueList;
 class TFltr;
 class TFltrIt;
 class TFltrList;
-class TFmCrd;
 class TObj;
 class TSQL;
 class TTbl;
@@ -96,6 +96,10 @@ public:
     // A click on the header of the column at that visual index (the grid's own header calls it).
     void HeaderClick(int ALogicalIndex);
 
+    // Filters put into FltrList on every Open besides the saved ones (the group filter of TPnGrpTbl); not owned.
+    void AddExtraFltr(TFltr *AFltr);
+    void RemoveExtraFltr(TFltr *AFltr);
+
     // Values by field.
     Variant GetDataByField(const QString &AField) const;
     Variant GetDataByIndexFld(int AIndex, TFld *AFld) const;
@@ -157,12 +161,15 @@ public:
     static std::function<void(TPnTbl *APnTbl)> &ExportEditor();
     // The document templates of the focused record.
     static std::function<void(TPnTbl *APnTbl, const Variant &ARecId)> &TmplDocEditor();
+    // The saved filters the user chose for this grid, added to FltrList on every Open.
+    static std::function<void(TPnTbl *APnTbl, TFltrList &AFltrList)> &SavedFltrs();
 
 protected:
     virtual void DoDelete();
     virtual void RowFocusChanged();
     virtual void Setup();
     virtual bool ConfirmDelete();
+    virtual std::unique_ptr<TFmCrd> CreateCrd(TCardMode ACardMode);
     virtual void AfterDelete() {}
     virtual void CheckDelete();
     virtual void PrepareCrd(TFmCrd *) {}
@@ -177,20 +184,26 @@ protected:
     void FocusRow(int ARow);
     // Reads one row by key through the refresh statement; empty when not found.
     TRow ReadRow(const Variant &AId);
+    // Reads the new record by key and puts it before the focused row, focused.
+    void InsertNewRow(const Variant &AId);
+    void AddToCount(int ADelta);
 
 private:
-    bool FetchOne();
+    TRow ReadCurrent() const;
+    void SetCountCaption();
+    int SQLFldIndex(const TFld *AFld) const;
+    void QuickFltrGuarded();
     void ClearColumns();
     void BuildToolBar();
     void BuildPopupMenu();
     void ApplyHeaderSort();
-    void KeyCommand(int AKey);
 
     TBevelEdges m_vtEdges;
     std::unique_ptr<TTbl> m_tbl;
-    std::unique_ptr<TSQL> m_selectSQL, m_refreshSQL, m_deleteSQL, m_countSQL;
+    std::unique_ptr<TSQL> m_selectSQL, m_refreshSQL, m_deleteSQL;
     std::unique_ptr<FbStatement> IBSQLSelect, IBSQLRefresh, IBSQLDelete;
-    std::unique_ptr<TFltr> m_pkFltr, m_parentFltr, m_userFltr;
+    std::unique_ptr<TFltr> m_pkFltr, m_parentFltr, m_userFltr, m_refreshPkFltr;
+    std::vector<TFltr *> m_extraFltrs;
     TFltrIt *m_pkFltrIt = nullptr;
     TFltrIt *m_parentFltrIt = nullptr;
     std::unique_ptr<TFltrList> m_fltrList;
@@ -207,6 +220,8 @@ private:
     Variant FCount = Variant::null();
     bool m_opening = false;
     bool m_selectOpen = false;
+    bool m_opened = false;
+    bool m_dragFrom = false;
     bool m_disableAddEditDel = false;
     bool m_disableFltr = false;
     bool m_forceAddBtn = false;

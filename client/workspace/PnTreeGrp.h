@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QMimeData;
 class QStandardItem;
 class QStandardItemModel;
 class TMyToolBar;
@@ -43,10 +44,14 @@ public:
     TObj *Obj() const { return FObj; }
 
     std::function<void()> OnChange;
-    // Whether a drop from that source widget is accepted.
-    std::function<bool(QObject *ASource)> OnDragOver;
+    // Whether a drop of that data from that source widget (null when the drag began in no widget) is accepted.
+    std::function<bool(QObject *ASource, const QMimeData *AData)> OnDragOver;
     std::function<void(const Variant &AFocusedGrpId, const Variant &ADropGrpId)> OnDragDrop;
     std::function<void(TTreeGrpItem *)> OnBeforeDelete;
+
+    // Asks for a group name (the caption says what for); true on OK with the name in AText. Replaceable so that
+    // the one-line input card can take over.
+    static std::function<bool(QWidget *AParent, const QString &ACaption, QString &AText)> &EditStr();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -29,12 +29,16 @@ public:
     void SetColumns(const std::vector<TTblIt *> &AColumns);
     const std::vector<TTblIt *> &Columns() const { return m_columns; }
     TTblIt *Column(int ACol) const;
+    int ColumnOf(const TTblIt *AItem) const;
+    void AddColumn(TTblIt *AItem);
+    void RemoveColumn(int ACol);
 
     std::vector<TRow> &Rows() { return m_rows; }
     const std::vector<TRow> &Rows() const { return m_rows; }
     int RowCount() const { return int(m_rows.size()); }
 
     void AppendRow(TRow ARow);
+    void AppendRows(std::vector<TRow> &&ARows);
     void InsertRow(int AIndex, TRow ARow);
     void RemoveRow(int AIndex);
     void ReplaceRow(int AIndex, TRow ARow);
@@ -68,8 +72,10 @@ public:
     // The display text of a value of a column of that view item (empty for Boolean columns, which show a picture).
     static QString CellText(const TTblIt *AItem, const Variant &AValue);
 
-    // Mime type of dragged rows: the row numbers as text.
+    // Mime type of dragged rows: the model's tag and the row numbers as text.
     static QString RowsMimeType();
+    // Whether the dragged data came from this model.
+    bool IsFrom(const QMimeData *AData) const;
 
 private:
     std::vector<TTblIt *> m_columns;
