@@ -1,5 +1,6 @@
 #include "client/app/MainForm.h"
 #include "client/workspace/App.h"
+#include "client/workspace/MDIData.h"
 #include "client/workspace/MsgDlgBox.h"
 #include "foundation/AppConfig.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char **argv)
 
     TMsgDlgBox dialogs;
     SetMsgDlgHandler(&dialogs);
+
+    // The work windows the main window opens.
+    RegisterMDIData();
 
     TMainForm form;
     form.show();

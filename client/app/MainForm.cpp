@@ -7,7 +7,6 @@
 #include "client/core/Registry.h"
 #include "client/workspace/App.h"
 #include "client/workspace/CenterForm.h"
-#include "client/workspace/MDIData.h"
 #include "foundation/ExceptionPos.h"
 
 #include <QApplication>
@@ -60,8 +59,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_db->ServerAddr = m_serverAddr;
     m_db->ServerPort = ClientSettings::Read().Port;
     SetDB(m_db.get());
-
-    RegisterMDIData();
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdi"));

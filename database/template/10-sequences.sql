@@ -31,7 +31,7 @@ alter sequence OBJVALUE_ID restart with 53;
 alter sequence ORDLINE_ID restart with 6;
 alter sequence PAYMENT_ID restart with 4;
 alter sequence TBL_ID restart with 124;
-alter sequence TBLIT_ID restart with 692;
+alter sequence TBLIT_ID restart with 700;
 alter sequence TRI_ID restart with 5;
 alter sequence TRITYPE_ID restart with 4;
 alter sequence UOA_ID restart with 8;

@@ -247,16 +247,25 @@ class Catalog:
         explicit_dep = {v['dep'] for v in VIEWS if 'dep' in v}
         for v in VIEWS:
             plan.append(dict(v))
+        def shown(t, c):
+            # In the sample application a link column shows the linked record's name, not its key.
+            if c.type == 'FK' and not t.meta:
+                target = BY_NAME[c.ref]
+                names = [x.field for x in target.cols if x.type == 'Str' and not x.virt]
+                if names:
+                    return ((c.field, names[0]), c.name)
+            return c.field
+
         for t in ALL_TABLES:
             if t.table not in explicit_obj:
-                cols = [c.field for c in t.cols if c.type != 'PK' and not c.virt and not c.notbl]
+                cols = [shown(t, c) for c in t.cols if c.type != 'PK' and not c.virt and not c.notbl]
                 plan.append(dict(obj=t.table, id=FIXED_VIEW_KEYS.get((t.table, None)), default=True, dev=False,
                                  cols=cols))
         for (table, column), dep in sorted(self.dep_id.items(), key=lambda kv: kv[1]):
             if (table, column) in explicit_dep:
                 continue
             t = BY_NAME[table]
-            cols = [c.field for c in t.cols
+            cols = [shown(t, c) for c in t.cols
                     if c.type != 'PK' and not c.virt and not c.notbl and c.field != column]
             plan.append(dict(dep=(table, column), id=None, default=True, dev=False, cols=cols))
         keys = Keys([p['id'] for p in plan if p['id']])

@@ -2,6 +2,7 @@
 
 #include "client/app/MainForm.h"
 #include "client/core/DB.h"
+#include "client/workspace/MDIData.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "tests/support/database/TemplateDb.h"
 
@@ -58,6 +59,7 @@ qint64 AppSession::AddUser(const QString &login, const QString &password, const 
 
 std::unique_ptr<TMainForm> AppSession::NewForm() const
 {
+    RegisterMDIData();
     auto form = std::make_unique<TMainForm>();
     form->db().Database().setParams(TestDbParams());
     form->db().ServerAddr = QStringLiteral("127.0.0.1");

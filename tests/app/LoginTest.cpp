@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 
@@ -169,4 +170,34 @@ TEST_F(Login, TheLastLoginIsOfferedAgainForTheSameDatabaseAndReloginChangesTheMe
     EXPECT_EQ(offered, QStringLiteral("clerk"));
     EXPECT_TRUE(passwordFocused);
     EXPECT_TRUE(form->Inited());
+}
+
+TEST_F(Login, TheDataMenuOpensOneWindowPerObjectAndLoggingOutClosesThem)
+{
+    auto form = session.NewForm();
+    AnswerLogin(QStringLiteral("admin"), QString());
+    form->DoLogin();
+    ASSERT_TRUE(form->Inited());
+    auto item = [&](const QString &text) -> QAction * {
+        for (QAction *a : form->miData->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(item(QStringLiteral("Заказы")), nullptr);
+    item(QStringLiteral("Заказы"))->trigger();
+    item(QStringLiteral("Клиенты"))->trigger();
+    item(QStringLiteral("Заказы"))->trigger();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << (dialogs.shown.isEmpty() ? "" : dialogs.shown[0].message.toStdString());
+    const auto windows = form->mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(form->mdiArea()->activeSubWindow(), windows[0]);
+    EXPECT_EQ(windows[0]->widget()->windowTitle(), QStringLiteral("Заказы"));
+    EXPECT_EQ(windows[1]->widget()->windowTitle(), QStringLiteral("Клиенты"));
+
+    form->CloseSession();
+    EXPECT_TRUE(form->mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(shown(form->miData));
+    EXPECT_TRUE(form->miData->actions().isEmpty());
+    EXPECT_EQ(form->lbLogin->text(), QStringLiteral(" "));
 }
