@@ -138,6 +138,7 @@ void TFmCrd::BuildForm()
     if (FSp)
         height += heightDet + SplitterHeight;
     resize(width, height);
+    FBuiltSize = QSize(width, height);
     FBuilt = true;
 }
 
@@ -296,7 +297,8 @@ void TFmCrd::hideEvent(QHideEvent *AEvent)
 void TFmCrd::resizeEvent(QResizeEvent *AEvent)
 {
     TForm::resizeEvent(AEvent);
-    if (!FBuilt || FSnapping || parentWidget())
+    // The stored sizes hold as they are; only the user's resizing snaps.
+    if (!FBuilt || FSnapping || parentWidget() || size() == FBuiltSize)
         return;
     const int above = height() - BotBtnsHeight;
     const int w = SnapWidth(width());

@@ -109,6 +109,7 @@ protected:
     std::unique_ptr<TWinDetBk> FWinDetBk;
     TPnBotBtns *FPnBotBtns = nullptr;
     bool FSnapping = false;
+    QSize FBuiltSize;
     bool FBuilt = false;
 };
 

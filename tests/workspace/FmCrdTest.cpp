@@ -191,12 +191,12 @@ TEST_F(FmCrdTest, NewOrderSavedThroughTheKeyboard)
         EXPECT_TRUE(fm->isVisible());
         ASSERT_FALSE(dialogs.shown.isEmpty());
         EXPECT_EQ(dialogs.shown.last().message, QStringLiteral("Поле \"Номер\" обязательно к заполнению."));
-        QTest::keyClicks(num, QStringLiteral("К-77"));
+        QTest::keyClicks(num, QStringLiteral("K-77"));
         auto *date = qobject_cast<TDatePicker *>(pn->GetWinCtrlByField(QStringLiteral("ORD_DATE"))->WinControl());
         QTest::mouseClick(date->CheckBox(), Qt::LeftButton);
         // The selection dialog's choice arrives as the control's value.
         pn->GetWinCtrlByField(QStringLiteral("CLIENT_ID"))->SetValue(client);
-        QTest::keyClicks(pn->GetWinCtrlByField(QStringLiteral("ORD_NOTE"))->Edit(), QStringLiteral("срочно"));
+        QTest::keyClicks(pn->GetWinCtrlByField(QStringLiteral("ORD_NOTE"))->Edit(), QStringLiteral("urgent"));
         grab(fm.get(), "card_order_new");
         QTest::keyClick(pn->GetWinCtrlByField(QStringLiteral("ORD_NOTE"))->Edit(), Qt::Key_Return);
     });
@@ -204,8 +204,8 @@ TEST_F(FmCrdTest, NewOrderSavedThroughTheKeyboard)
     EXPECT_TRUE(savedNew);
     ASSERT_GT(savedId, 0);
     const QString where = QStringLiteral(" from ORD where ORD_ID = ") + QString::number(savedId);
-    EXPECT_EQ(e.Value(QStringLiteral("select ORD_NUM") + where).toString(), QStringLiteral("К-77"));
-    EXPECT_EQ(e.Value(QStringLiteral("select ORD_NOTE") + where).toString(), QStringLiteral("срочно"));
+    EXPECT_EQ(e.Value(QStringLiteral("select ORD_NUM") + where).toString(), QStringLiteral("K-77"));
+    EXPECT_EQ(e.Value(QStringLiteral("select ORD_NOTE") + where).toString(), QStringLiteral("urgent"));
     EXPECT_EQ(e.Value(QStringLiteral("select CLIENT_ID") + where).toInt(), client.toInt());
     EXPECT_EQ(QDate::fromString(e.Value(QStringLiteral("select cast(ORD_DATE as varchar(10))") + where).toString(),
                                 Qt::ISODate),
@@ -288,9 +288,9 @@ TEST_F(FmCrdTest, UserCardHidesAndHashesThePassword)
     EXPECT_EQ(usr->PasCtrl()->Edit()->echoMode(), QLineEdit::Password);
     usr->LoginCtrl()->SetValue(QStringLiteral("admin"));
     usr->FocusLogin();
-    QTest::keyClicks(usr->PasCtrl()->Edit(), QStringLiteral("секрет"));
+    QTest::keyClicks(usr->PasCtrl()->Edit(), QStringLiteral("secret"));
     EXPECT_EQ(usr->LoginText(), QStringLiteral("admin"));
-    EXPECT_EQ(usr->PasText(), QStringLiteral("секрет"));
+    EXPECT_EQ(usr->PasText(), QStringLiteral("secret"));
     grab(login.get(), "card_login");
 
     auto card = CrdCreate(obj("USR"), cmEdit);

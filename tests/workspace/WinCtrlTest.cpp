@@ -1,3 +1,4 @@
+#include "client/catalog/Ctrl.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -82,8 +84,9 @@ TEST_F(WinCtrlTest, TextToValueAndBackByControlType)
         w->Edit()->setText(c.typed);
         const Variant v = w->Value();
         EXPECT_EQ(v.isNull(), c.value.isNull());
-        if (!c.value.isNull())
+        if (!c.value.isNull()) {
             EXPECT_EQ(v.toString(), c.value.toString());
+        }
         w->SetValue(v);
         EXPECT_EQ(w->Edit()->text(), c.shown);
         EXPECT_TRUE(w->Modified());
@@ -154,9 +157,10 @@ TEST_F(WinCtrlTest, CheckBoxIsGrayableOnlyForThreeStateFields)
             EXPECT_EQ(seen[0].toInt(), 1);
             EXPECT_TRUE(seen[1].isNull());
             EXPECT_EQ(seen[2].toInt(), 0);
-        } else
+        } else {
             for (const Variant &v : seen)
                 EXPECT_FALSE(v.isNull());
+        }
     }
 }
 
@@ -235,8 +239,9 @@ TEST_F(WinCtrlTest, LinkButtonsOpenTheirAddresses)
         }
         opened.clear();
         w->ButtonClick(); // no value: nothing opens
-        if (c.type != ctStrFile)
+        if (c.type != ctStrFile) {
             EXPECT_TRUE(opened.isEmpty());
+        }
         w->SetValue(c.value);
         opened.clear();
         QTest::keyClick(w->Edit(), Qt::Key_F2);
