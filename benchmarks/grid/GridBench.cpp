@@ -234,9 +234,9 @@ void Run(const QString &path)
         pn.Model()->fetchMore({});
     const size_t heapAfter = HeapInUse();
     size_t values = 0;
-    for (const TRow &row : pn.Model()->Rows())
-        for (const Variant &v : row)
-            values += ValueBytes(v);
+    for (int r = 0; r < pn.Model()->RowCount(); ++r)
+        for (int i = 0; i < pn.Model()->Width(); ++i)
+            values += ValueBytes(pn.Model()->Value(r, i));
     std::printf("after %d rows: heap %.1f MB, values %.1f MB\n", pn.RowCount(), (heapAfter - heapBefore) / 1e6,
                 values / 1e6);
     std::printf("ratio grid_memory_100k %.3f goal 3\n", double(heapAfter - heapBefore) / double(values));

@@ -549,31 +549,36 @@ bool TPnTbl::FetchRows(int ACount)
     TObj *obj = Obj();
     const bool fetchAll = obj->FetchAll();
     const int pk = m_selectSQL->PKSQLFldIndex();
-    std::vector<TRow> batch;
-    batch.reserve(size_t(std::min(ACount, 4096)));
+    const int width = IBSQLSelect->fieldCount();
+    // The batch holds whole rows one after another, as the model keeps them.
+    std::vector<Variant> batch;
+    batch.reserve(size_t(std::min(ACount, 4096)) * size_t(width));
+    int count = 0;
     int focus = -1;
-    while (int(batch.size()) < ACount) {
+    while (count < ACount) {
         if (IBSQLSelect->eof()) {
             IBSQLSelect->close();
             m_selectOpen = false;
             break;
         }
-        TRow row = ReadCurrent();
-        IBSQLSelect->next();
-        if (!FSelectedId.isEmpty() && pk >= 0 && row[size_t(pk)] == FSelectedId) {
-            if (!fetchAll)
+        if (!FSelectedId.isEmpty() && pk >= 0 && IBSQLSelect->field(pk) == FSelectedId) {
+            if (!fetchAll) {
+                IBSQLSelect->next();
                 continue;
-            focus = m_model->RowCount() + int(batch.size());
+            }
+            focus = m_model->RowCount() + count;
         }
-        batch.push_back(std::move(row));
+        for (int i = 0; i < width; ++i)
+            batch.push_back(IBSQLSelect->field(i));
+        IBSQLSelect->next();
+        ++count;
     }
-    const bool any = !batch.empty();
-    m_model->AppendRows(std::move(batch));
+    m_model->AppendRows(std::move(batch), width);
     if (focus >= 0)
         FocusRow(focus);
     if (!m_selectOpen)
         UpdateButtons();
-    return any;
+    return count > 0;
 }
 
 void TPnTbl::GotoEnd()

@@ -5,8 +5,11 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/workspace/ImageList.h"
+#include "foundation/ExceptionPos.h"
 
 #include <QMimeData>
+
+#include <algorithm>
 
 TTblModel::TTblModel(QObject *parent) : QAbstractItemModel(parent) {}
 
@@ -45,31 +48,101 @@ void TTblModel::RemoveColumn(int ACol)
     endRemoveColumns();
 }
 
-void TTblModel::AppendRows(std::vector<TRow> &&ARows)
+Variant *TTblModel::RowData(int ARow)
 {
-    if (ARows.empty())
+    return m_blocks[size_t(ARow / BlockRows)].get() + size_t(ARow % BlockRows) * size_t(m_width);
+}
+
+const Variant *TTblModel::RowData(int ARow) const
+{
+    return m_blocks[size_t(ARow / BlockRows)].get() + size_t(ARow % BlockRows) * size_t(m_width);
+}
+
+void TTblModel::CheckWidth(int AWidth)
+{
+    if (m_rowCount == 0 && m_width != AWidth) {
+        m_blocks.clear();
+        m_width = AWidth;
+        m_strings.assign(size_t(AWidth), {});
+    }
+    if (AWidth != m_width)
+        RaiseErrFmt(QStringLiteral("TTblModel: строка из %d значений, в таблице строки из %d."), {AWidth, m_width});
+}
+
+int TTblModel::Grow(int ACount)
+{
+    const int first = m_rowCount;
+    m_rowCount += ACount;
+    while (int(m_blocks.size()) * BlockRows < m_rowCount)
+        m_blocks.push_back(std::make_unique<Variant[]>(size_t(BlockRows) * size_t(m_width)));
+    m_checked.resize(size_t(m_rowCount), false);
+    return first;
+}
+
+void TTblModel::Intern(int AColNum, Variant &AValue)
+{
+    if (AValue.kind() != Variant::Kind::Str)
         return;
-    const int n = RowCount();
-    beginInsertRows(QModelIndex(), n, n + int(ARows.size()) - 1);
-    for (TRow &row : ARows)
-        m_rows.push_back(std::move(row));
-    m_checked.resize(m_rows.size(), false);
+    QSet<QString> &shared = m_strings[size_t(AColNum)];
+    QString text = AValue.toString();
+    const auto found = shared.constFind(text);
+    if (found != shared.cend()) {
+        AValue = Variant(*found);
+        return;
+    }
+    if (text.capacity() > text.size()) {
+        text.squeeze();
+        AValue = Variant(text);
+    }
+    if (shared.size() < InternLimit)
+        shared.insert(text);
+}
+
+void TTblModel::Store(int ARow, TRow &&AValues)
+{
+    Variant *to = RowData(ARow);
+    for (int i = 0; i < m_width; ++i) {
+        Intern(i, AValues[size_t(i)]);
+        to[i] = std::move(AValues[size_t(i)]);
+    }
+}
+
+void TTblModel::AppendRows(std::vector<Variant> &&AValues, int AWidth)
+{
+    if (AValues.empty() || AWidth <= 0)
+        return;
+    CheckWidth(AWidth);
+    const int count = int(AValues.size()) / AWidth;
+    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount + count - 1);
+    const int first = Grow(count);
+    Variant *from = AValues.data();
+    for (int r = 0; r < count; ++r) {
+        Variant *to = RowData(first + r);
+        for (int i = 0; i < AWidth; ++i, ++from) {
+            to[i] = std::move(*from);
+            Intern(i, to[i]);
+        }
+    }
     endInsertRows();
 }
 
 void TTblModel::AppendRow(TRow ARow)
 {
-    const int n = RowCount();
-    beginInsertRows(QModelIndex(), n, n);
-    m_rows.push_back(std::move(ARow));
-    m_checked.push_back(false);
+    CheckWidth(int(ARow.size()));
+    beginInsertRows(QModelIndex(), m_rowCount, m_rowCount);
+    Store(Grow(1), std::move(ARow));
     endInsertRows();
 }
 
 void TTblModel::InsertRow(int AIndex, TRow ARow)
 {
+    CheckWidth(int(ARow.size()));
     beginInsertRows(QModelIndex(), AIndex, AIndex);
-    m_rows.insert(m_rows.begin() + AIndex, std::move(ARow));
+    // The rows from AIndex on move one down, value by value as a vector's insert would move them.
+    for (int r = Grow(1); r > AIndex; --r)
+        std::move(RowData(r - 1), RowData(r - 1) + m_width, RowData(r));
+    Store(AIndex, std::move(ARow));
+    m_checked.pop_back();
     m_checked.insert(m_checked.begin() + AIndex, false);
     endInsertRows();
 }
@@ -77,33 +150,42 @@ void TTblModel::InsertRow(int AIndex, TRow ARow)
 void TTblModel::RemoveRow(int AIndex)
 {
     beginRemoveRows(QModelIndex(), AIndex, AIndex);
-    m_rows.erase(m_rows.begin() + AIndex);
+    for (int r = AIndex; r + 1 < m_rowCount; ++r)
+        std::move(RowData(r + 1), RowData(r + 1) + m_width, RowData(r));
+    std::fill(RowData(m_rowCount - 1), RowData(m_rowCount - 1) + m_width, Variant());
+    --m_rowCount;
+    if (!m_blocks.empty() && int(m_blocks.size() - 1) * BlockRows >= m_rowCount)
+        m_blocks.pop_back();
     m_checked.erase(m_checked.begin() + AIndex);
     endRemoveRows();
 }
 
 void TTblModel::ReplaceRow(int AIndex, TRow ARow)
 {
-    m_rows[size_t(AIndex)] = std::move(ARow);
+    CheckWidth(int(ARow.size()));
+    Store(AIndex, std::move(ARow));
     emit dataChanged(index(AIndex, 0), index(AIndex, columnCount() - 1));
 }
 
 void TTblModel::Clear()
 {
     beginResetModel();
-    std::vector<TRow>().swap(m_rows);
+    std::vector<std::unique_ptr<Variant[]>>().swap(m_blocks);
+    std::vector<QSet<QString>>().swap(m_strings);
     std::vector<bool>().swap(m_checked);
+    m_rowCount = 0;
+    m_width = 0;
     endResetModel();
 }
 
 const Variant &TTblModel::Value(int ARow, int AColNum) const
 {
-    return m_rows[size_t(ARow)][size_t(AColNum)];
+    return RowData(ARow)[AColNum];
 }
 
 void TTblModel::SetValue(int ARow, int AColNum, const Variant &AValue)
 {
-    m_rows[size_t(ARow)][size_t(AColNum)] = AValue;
+    RowData(ARow)[AColNum] = AValue;
     emit dataChanged(index(ARow, 0), index(ARow, columnCount() - 1));
 }
 
@@ -163,7 +245,7 @@ QVariant TTblModel::data(const QModelIndex &index, int role) const
     const TTblIt *item = m_columns[size_t(index.column())];
     if (item->ColNum < 0)
         return {};
-    const Variant &value = m_rows[size_t(index.row())][size_t(item->ColNum)];
+    const Variant &value = Value(index.row(), item->ColNum);
     const TFldType type = item->Fld() ? item->Fld()->FldType() : ftNone;
     switch (role) {
     case Qt::DisplayRole:

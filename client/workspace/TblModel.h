@@ -3,19 +3,27 @@
 #include "foundation/Variant.h"
 
 #include <QAbstractItemModel>
+#include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TTblIt;
 
-// One fetched row: the values of the select columns, in the order of the select list.
+// One row handed to the model: the values of the select columns, in the order of the select list.
 using TRow = std::vector<Variant>;
 
 // The rows of a table panel as an item model: one item row per fetched TRow, one item column per shown view column.
 // The model keeps typed values and turns them into text only when a cell is painted; it never holds more rows than
 // were fetched. Fetching is the panel's work: the model asks through FetchMore whenever the view wants rows it has
 // not got while CanFetch says the statement still has some. UI thread only.
+//
+// Storage is kept compact because a panel may hold hundreds of thousands of rows: every row has the same number of
+// values (Width, the select list's length, taken from the first row after Clear), and the values live in blocks of
+// BlockRows rows, so there is no allocation per row and at most one block is partly unused. Equal strings of one
+// select column share their text (a small table per column, capped at InternLimit entries, so names of linked rows
+// repeated on every row are held once), and strings are kept without spare capacity.
 class TTblModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -33,12 +41,17 @@ public:
     void AddColumn(TTblIt *AItem);
     void RemoveColumn(int ACol);
 
-    std::vector<TRow> &Rows() { return m_rows; }
-    const std::vector<TRow> &Rows() const { return m_rows; }
-    int RowCount() const { return int(m_rows.size()); }
+    static constexpr int BlockRows = 256;
+    static constexpr int InternLimit = 512;
 
+    int RowCount() const { return m_rowCount; }
+    // Values per row; 0 while the model has had no row since Clear.
+    int Width() const { return m_width; }
+
+    // Rows of another width than the rows held raise ExceptionPos.
     void AppendRow(TRow ARow);
-    void AppendRows(std::vector<TRow> &&ARows);
+    // AValues holds whole rows of AWidth values one after another.
+    void AppendRows(std::vector<Variant> &&AValues, int AWidth);
     void InsertRow(int AIndex, TRow ARow);
     void RemoveRow(int AIndex);
     void ReplaceRow(int AIndex, TRow ARow);
@@ -78,7 +91,18 @@ public:
     bool IsFrom(const QMimeData *AData) const;
 
 private:
+    Variant *RowData(int ARow);
+    const Variant *RowData(int ARow) const;
+    void CheckWidth(int AWidth);
+    // Adds room for ACount rows at the end (values Unassigned) and returns the first new row.
+    int Grow(int ACount);
+    void Store(int ARow, TRow &&AValues);
+    void Intern(int AColNum, Variant &AValue);
+
     std::vector<TTblIt *> m_columns;
-    std::vector<TRow> m_rows;
+    int m_width = 0;
+    int m_rowCount = 0;
+    std::vector<std::unique_ptr<Variant[]>> m_blocks;
+    std::vector<QSet<QString>> m_strings; // per select column: the texts shared
     std::vector<bool> m_checked;
 };
