@@ -140,7 +140,9 @@ void setTblId(TTblIt *node, const Variant &id)
 
 void saveUsr(TObj *tblItUsr, TTblIt *node, bool isRoot)
 {
-    if (!isRoot && !(node->Fld() && node->Fld()->FldType() == ftFK)) {
+    // A link step (a foreign key with columns below it) is no column of its own; a foreign key shown as a leaf is.
+    const bool linkStep = node->Fld() && node->Fld()->FldType() == ftFK && node->TblItList.Count() > 0;
+    if (!isRoot && !linkStep) {
         TRec rec;
         rec.SetObj(tblItUsr);
         TTblItUsr &u = node->TblItUsr;
@@ -156,6 +158,12 @@ void saveUsr(TObj *tblItUsr, TTblIt *node, bool isRoot)
         rec.RecItemByField(QStringLiteral("TBLIT_ID"))->SetValue(node->Id());
         rec.RecItemByField(QStringLiteral("USR_ID"))->SetValue(DB().CurrentUserId);
         rec.Post();
+        // The node now has its row: a later save in this session updates it instead of adding another.
+        if (u.Id().isEmpty()) {
+            u.Set(QStringLiteral("TBLITUSR_ID"), rec.RecId());
+            u.Set(QStringLiteral("TBLIT_ID"), node->Id());
+            u.Set(QStringLiteral("USR_ID"), DB().CurrentUserId);
+        }
     }
     for (TTblIt *child : node->TblItList)
         saveUsr(tblItUsr, child, false);

@@ -155,3 +155,55 @@ TEST_F(Views, BrokenColumnTreeNamesTheView)
     EXPECT_EQ(ERROR_TEXT_OF(broken.LoadById(def.Id())),
               QStringLiteral("Нарушение структуры иерархии таблицы с кодом \"%1\".").arg(def.Id()));
 }
+
+TEST_F(Views, UserDataOfForeignKeyColumnsAndRepeatedSaves)
+{
+    TFld *client = ord->GetFldByField(QStringLiteral("CLIENT_ID"));
+    TFld *clientName = ObjList().GetObjByTable(QStringLiteral("CLIENT"))->GetFldByField(QStringLiteral("CLIENT_NAME"));
+    TFld *num = ord->GetFldByField(QStringLiteral("ORD_NUM"));
+    qint64 tblId = 0;
+    inTr([&] {
+        tblId = s.db.InsRow(QStringLiteral("TBL"), {QStringLiteral("OBJ_ID"), QStringLiteral("TBL_DEF")}, {ord->Id(), 0}, true);
+    });
+    // A foreign key shown as a column of its own, and the same key as the step to the client's name.
+    TTblTree tree;
+    tree.Root = std::make_unique<TTblIt>(ObjList());
+    tree.Root->AddChild(num);
+    tree.Root->AddChild(client);
+    tree.Root->AddChild(client)->AddChild(clientName);
+    inTr([&] { SaveTblTree(tree, tblId); });
+
+    TTbl view;
+    view.LoadById(tblId);
+    TTblIt *keyLeaf = view.TblTree.Root->TblItList[1];
+    TTblIt *step = view.TblTree.Root->TblItList[2];
+    ASSERT_EQ(keyLeaf->Fld(), client);
+    ASSERT_EQ(keyLeaf->TblItList.Count(), 0);
+    keyLeaf->TblItUsr.SetWidth(77);
+    keyLeaf->TblItUsr.SetPos(0);
+    auto rowsOf = [&](TTblIt *item) {
+        return s.db.SelVals(QStringLiteral("count(*)"), QStringLiteral("TBLITUSR"), {QStringLiteral("TBLIT_ID")}, {item->Id()});
+    };
+    auto userRows = [&] {
+        return s.db.SelVals(QStringLiteral("count(*)"), QStringLiteral("TBLITUSR"), {QStringLiteral("USR_ID")}, {1});
+    };
+    const Variant before = userRows();
+    inTr([&] { SaveTblUsrData(view.TblTree); });
+    EXPECT_EQ(rowsOf(keyLeaf), Variant(1));
+    EXPECT_EQ(rowsOf(step), Variant(0));
+    EXPECT_EQ(userRows(), Variant(before.toInt() + 3)); // the number, the key and the client's name
+    ASSERT_FALSE(keyLeaf->TblItUsr.Id().isEmpty());
+
+    // Saving again in the same session updates the rows just made.
+    keyLeaf->TblItUsr.SetWidth(90);
+    inTr([&] { SaveTblUsrData(view.TblTree); });
+    EXPECT_EQ(userRows(), Variant(before.toInt() + 3));
+    EXPECT_EQ(s.db.SelVals(QStringLiteral("TBLITUSR_WIDTH"), QStringLiteral("TBLITUSR"), {QStringLiteral("TBLIT_ID")},
+                           {keyLeaf->Id()}),
+              Variant(90));
+
+    TTbl back;
+    back.LoadById(tblId);
+    EXPECT_EQ(back.TblTree.Root->TblItList[1]->TblItUsr.Width(), Variant(90));
+    EXPECT_EQ(back.TblTree.Root->TblItList[1]->TblItUsr.Pos(), Variant(0));
+}
