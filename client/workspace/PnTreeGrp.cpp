@@ -1,6 +1,7 @@
 #include "client/workspace/PnTreeGrp.h"
 
 #include "client/engine/TreeGrp.h"
+#include "client/workspace/EditStrDlg.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/TblModel.h"
 #include "client/workspace/VT.h"
@@ -9,7 +10,6 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStandardItemModel>
@@ -22,19 +22,6 @@ TTreeGrpItem *ItemOf(const QStandardItem *AItem)
     return AItem ? reinterpret_cast<TTreeGrpItem *>(AItem->data(ItemRole).value<quintptr>()) : nullptr;
 }
 } // namespace
-
-std::function<bool(QWidget *, const QString &, QString &)> &TPnTreeGrp::EditStr()
-{
-    static std::function<bool(QWidget *, const QString &, QString &)> f =
-        [](QWidget *AParent, const QString &ACaption, QString &AText) {
-            bool ok = false;
-            const QString text = QInputDialog::getText(AParent, ACaption, QString(), QLineEdit::Normal, AText, &ok);
-            if (ok)
-                AText = text;
-            return ok;
-        };
-    return f;
-}
 
 TPnTreeGrp::TPnTreeGrp(QWidget *AParent) : TSPanel(AParent), m_tree(std::make_unique<TTreeGrp>())
 {
@@ -152,7 +139,7 @@ void TPnTreeGrp::AddGrp()
     if (!parent)
         return;
     QString name;
-    if (!EditStr()(this, QStringLiteral("Добавление группы"), name))
+    if (!EditStrDlg(QStringLiteral("Добавление группы"), name, this))
         return;
     auto fresh = m_tree->CreateTreeItem();
     fresh->SetCapt(name);
@@ -172,7 +159,7 @@ void TPnTreeGrp::EditGrp()
     if (it == m_tree->RootTreeItem())
         RaiseErr(QStringLiteral("Корневой элемент изменить нельзя."), this);
     QString name = it->Capt();
-    if (!EditStr()(this, QStringLiteral("Изменение группы"), name))
+    if (!EditStrDlg(QStringLiteral("Изменение группы"), name, this))
         return;
     const QString old = it->Capt();
     it->SetCapt(name);

@@ -49,10 +49,6 @@ public:
     std::function<void(const Variant &AFocusedGrpId, const Variant &ADropGrpId)> OnDragDrop;
     std::function<void(TTreeGrpItem *)> OnBeforeDelete;
 
-    // Asks for a group name (the caption says what for); true on OK with the name in AText. Replaceable so that
-    // the one-line input card can take over.
-    static std::function<bool(QWidget *AParent, const QString &ACaption, QString &AText)> &EditStr();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

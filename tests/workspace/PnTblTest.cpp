@@ -12,12 +12,14 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbStatement.h"
 #include "tests/engine/UserObjects.h"
+#include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/workspace/GridShots.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -337,6 +339,48 @@ TEST_F(PnTblTest, DeletingAGroupReleasesTheRowsOfItsSubtree)
     pg->PnTreeGrp()->DeleteGrp();
     EXPECT_EQ(db.Sel(QStringLiteral("select count(*) from GOODS where GOODGRP_ID is null")), Variant(qint64(2)));
     EXPECT_EQ(db.Sel(QStringLiteral("select count(*) from GOODGRP where GOODGRP_ID in (2, 3)")), Variant(qint64(0)));
+}
+
+TEST_F(PnTblTest, GroupsAreNamedInTheOneLineInputCard)
+{
+    QWidget host;
+    host.resize(800, 400);
+    auto *pg = new TPnGrpTbl(&host);
+    SetAlign(pg, TAlign::alClient);
+    pg->InitByUser(obj("GOODS"), nullptr, DB().CurrentUserId);
+    host.show();
+    pg->Open(Variant::null());
+    TPnTreeGrp *tree = pg->PnTreeGrp();
+    ASSERT_TRUE(tree->SetFocusRecId(qint64(4)));
+    auto answer = [](const QString &ACaption, const char *AText, Qt::Key AKey) {
+        OnNextModal([=](QWidget *w) {
+            EXPECT_EQ(w->windowTitle(), ACaption);
+            auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            ASSERT_NE(edit, nullptr) << "the name box has the focus";
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(AText));
+            SaveShot(w, "grid_group_name");
+            QTest::keyClick(edit, AKey);
+        });
+    };
+    const QString nameOf = QStringLiteral("select GOODGRP_NAME from GOODGRP where GOODGRP_ID = %1");
+
+    answer(QStringLiteral("Добавление группы"), "Pens", Qt::Key_Return);
+    tree->AddGrp();
+    const Variant added = tree->RecId();
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_NE(added, Variant(qint64(4)));
+    EXPECT_EQ(db.Sel(nameOf.arg(added.toInt())), Variant(QStringLiteral("Pens")));
+
+    answer(QStringLiteral("Изменение группы"), "Pencils", Qt::Key_Return);
+    tree->EditGrp();
+    EXPECT_EQ(db.Sel(nameOf.arg(added.toInt())), Variant(QStringLiteral("Pencils")));
+    EXPECT_EQ(tree->vt()->currentIndex().data().toString(), QStringLiteral("Pencils"));
+
+    // Escape leaves the name as it was.
+    answer(QStringLiteral("Изменение группы"), "Ink", Qt::Key_Escape);
+    tree->EditGrp();
+    EXPECT_EQ(db.Sel(nameOf.arg(added.toInt())), Variant(QStringLiteral("Pencils")));
 }
 
 TEST_F(PnTblTest, ColumnsAreOrderedByViewPositionsWhenOnlyOneHasAUserRow)
