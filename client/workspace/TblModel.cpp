@@ -83,19 +83,28 @@ void TTblModel::Intern(int AColNum, Variant &AValue)
 {
     if (AValue.kind() != Variant::Kind::Str)
         return;
-    QSet<QString> &shared = m_strings[size_t(AColNum)];
+    TShared &shared = m_strings[size_t(AColNum)];
     QString text = AValue.toString();
-    const auto found = shared.constFind(text);
-    if (found != shared.cend()) {
-        AValue = Variant(*found);
-        return;
+    if (!shared.Off) {
+        const auto found = shared.Texts.constFind(text);
+        if (found != shared.Texts.cend()) {
+            ++shared.Hits;
+            AValue = Variant(*found);
+            return;
+        }
     }
     if (text.capacity() > text.size()) {
         text.squeeze();
         AValue = Variant(text);
     }
-    if (shared.size() < InternLimit)
-        shared.insert(text);
+    if (shared.Off)
+        return;
+    if (shared.Texts.size() < InternLimit) {
+        shared.Texts.insert(text);
+    } else if (shared.Hits < InternLimit) {
+        shared.Texts = {};
+        shared.Off = true;
+    }
 }
 
 void TTblModel::Store(int ARow, TRow &&AValues)
@@ -171,7 +180,7 @@ void TTblModel::Clear()
 {
     beginResetModel();
     std::vector<std::unique_ptr<Variant[]>>().swap(m_blocks);
-    std::vector<QSet<QString>>().swap(m_strings);
+    std::vector<TShared>().swap(m_strings);
     std::vector<bool>().swap(m_checked);
     m_rowCount = 0;
     m_width = 0;

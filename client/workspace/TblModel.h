@@ -103,6 +103,14 @@ private:
     int m_width = 0;
     int m_rowCount = 0;
     std::vector<std::unique_ptr<Variant[]>> m_blocks;
-    std::vector<QSet<QString>> m_strings; // per select column: the texts shared
+    // Per select column: the texts shared. A column whose table fills up while most of its texts were new (names of
+    // the rows themselves, not of linked ones) stops looking texts up.
+    struct TShared
+    {
+        QSet<QString> Texts;
+        int Hits = 0;
+        bool Off = false;
+    };
+    std::vector<TShared> m_strings;
     std::vector<bool> m_checked;
 };
