@@ -238,8 +238,8 @@ TEST_F(WinCtrlTest, LinkButtonsOpenTheirAddresses)
         default: w = TWinCtrl::Make<TWinCtrlEdBtFile>(&host, &ctrl); break;
         }
         opened.clear();
-        w->ButtonClick(); // no value: nothing opens
-        if (c.type != ctStrFile) {
+        if (c.type != ctStrFile) { // an empty file control asks for a file instead
+            w->ButtonClick();
             EXPECT_TRUE(opened.isEmpty());
         }
         w->SetValue(c.value);
