@@ -9,6 +9,18 @@
 
 #include <functional>
 
+// Lets the event loop run until ACondition holds or AMs milliseconds passed; returns whether it holds.
+inline bool WaitFor(const std::function<bool()> &ACondition, int AMs = 5000)
+{
+    const QDeadlineTimer deadline(AMs);
+    while (!ACondition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 // Runs AAction on the next modal window that is shown, from the event loop of whatever runs it modally (the code
 // under test calls exec() and waits for a person). Chain the next call inside AAction when a dialog opens another
 // one or is shown again.
