@@ -24,7 +24,7 @@ QString currencyText(qint64 scaled)
 
 [[noreturn]] void cannotConvert(const Variant &v, const char *to)
 {
-    RaiseErrFmt("Значение \"%s\" нельзя преобразовать в %s.", {v.toString(), QString::fromLatin1(to)});
+    RaiseErrFmt("Значение \"%s\" нельзя преобразовать в %s.", {v.toString(), QString::fromUtf8(to)});
 }
 
 } // namespace

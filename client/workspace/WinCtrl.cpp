@@ -589,14 +589,14 @@ void TWinCtrl::SetReadOnly(bool AValue)
     FReadOnly = AValue;
 }
 
-bool TWinCtrl::Modified() const { return FRecItem ? FRecItem->Modified : FModified; }
+// A card whose record ignores control events (the quick filter) keeps the user's changes in the control's own flag.
+bool TWinCtrl::Modified() const { return FModified || (FRecItem && FRecItem->Modified); }
 
 void TWinCtrl::SetModified(bool AValue)
 {
+    FModified = AValue;
     if (FRecItem)
         FRecItem->Modified = AValue;
-    else
-        FModified = AValue;
 }
 
 void TWinCtrl::SetVisible(bool AValue)

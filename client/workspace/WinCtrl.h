@@ -77,7 +77,8 @@ public:
     void SetCaption(const QString &ACaption);
     bool ReadOnly() const { return FReadOnly; }
     virtual void SetReadOnly(bool AValue);
-    // The record item's flag when bound, else the control's own.
+    // Changed by the user: the bound record item's flag, or the control's own (unbound, or a record that ignores
+    // control events).
     bool Modified() const;
     void SetModified(bool AValue);
     bool Visible() const { return FVisible; }

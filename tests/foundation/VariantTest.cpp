@@ -58,6 +58,8 @@ TEST(Variant, StatesAndConversions)
     EXPECT_TRUE(Variant(QStringLiteral("true")).toBool());
     EXPECT_DOUBLE_EQ(Variant::fromDateTime(1.5).toDateTime(), 1.5);
     EXPECT_THROW(Variant(QStringLiteral("abc")).toInt(), ExceptionPos);
+    EXPECT_EQ(ERROR_TEXT_OF(Variant(QStringLiteral("abc")).toInt()),
+              QStringLiteral("Значение \"abc\" нельзя преобразовать в целое число."));
     EXPECT_THROW(Variant::null().toDouble(), ExceptionPos);
     EXPECT_EQ(Variant::null().toString(), QString());
 }

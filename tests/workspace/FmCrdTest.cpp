@@ -42,6 +42,8 @@ protected:
     {
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        // The administrator's rights, as the login loads them.
+        ObjList().LoadUOA(e.db.CurrentUserId, Variant::null());
     }
     void TearDown() override { QLocale::setDefault(m_locale); }
 
@@ -49,9 +51,22 @@ protected:
     qint64 anyOrder() { return e.Value(QStringLiteral("select min(ORD_ID) from ORD")).toInt(); }
 
     // Runs the form modally; AInside runs once the modal loop is up.
-    static bool runModal(TFmCrd *fm, const std::function<void()> &AInside)
+    // A failed check inside closes the card, so that the test ends with its failure instead of waiting.
+    // A card still open a moment after AInside is a failure (with the last message shown): it is closed, so that
+    // the test ends instead of waiting.
+    bool runModal(TFmCrd *fm, const std::function<void()> &AInside)
     {
-        QTimer::singleShot(0, fm, AInside);
+        QTimer::singleShot(0, fm, [this, fm, AInside] {
+            AInside();
+            QTimer::singleShot(200, fm, [this, fm] {
+                if (!fm->isVisible())
+                    return;
+                ADD_FAILURE() << "the card stayed open; last message: "
+                              << (dialogs.shown.isEmpty() ? std::string("none")
+                                                          : dialogs.shown.last().message.toStdString());
+                fm->done(QDialog::Rejected);
+            });
+        });
         return fm->Execute(nullptr);
     }
 

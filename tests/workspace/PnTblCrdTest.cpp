@@ -138,7 +138,7 @@ TEST_F(PnTblCrdTest, RecordAddedThroughTheCardComesInFocusedAndCounted)
 
 // Off until typing in the filter card marks its controls modified: that card's record ignores control events, so
 // the change lands in the control's own flag while Modified() reads the record item's.
-TEST_F(PnTblCrdTest, DISABLED_QuickFilterCardFiltersAndAnEmptyCardClearsTheFilter)
+TEST_F(PnTblCrdTest, QuickFilterCardFiltersAndAnEmptyCardClearsTheFilter)
 {
     Grid g("CLIENT");
     const QList<qint64> all = keys(*g.pn);

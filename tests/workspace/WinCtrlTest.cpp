@@ -136,8 +136,21 @@ TEST_F(WinCtrlTest, CheckBoxIsGrayableOnlyForThreeStateFields)
 {
     for (bool bool3 : {true, false}) {
         SCOPED_TRACE(bool3);
-        TFld fld(ObjList());
-        fld.SetFldType(ftBool);
+        // A Boolean field of the catalog, made three-state for the first round.
+        TFld &fld = *s_db->Fld(QStringLiteral("OBJ"), QStringLiteral("OBJ_REF"));
+        const bool wasBool3 = fld.Bool3();
+        const QString wasName = fld.Name();
+        struct Restore
+        {
+            TFld &f;
+            bool bool3;
+            QString name;
+            ~Restore()
+            {
+                f.SetBool3(bool3);
+                f.SetName(name);
+            }
+        } restore{fld, wasBool3, wasName};
         fld.SetBool3(bool3);
         fld.SetName(QStringLiteral("Оплачен"));
         TCtrl ctrl(ctCheckBx, Variant::null(), Variant::null(), 8, 8, Variant::null(), Variant::null(), QString());
@@ -154,9 +167,10 @@ TEST_F(WinCtrlTest, CheckBoxIsGrayableOnlyForThreeStateFields)
             seen << w->Value();
         }
         if (bool3) {
-            EXPECT_EQ(seen[0].toInt(), 1);
-            EXPECT_TRUE(seen[1].isNull());
-            EXPECT_EQ(seen[2].toInt(), 0);
+            // From grayed the clicks go unchecked, checked, grayed again.
+            EXPECT_EQ(seen[0], Variant(0));
+            EXPECT_EQ(seen[1], Variant(1));
+            EXPECT_TRUE(seen[2].isNull());
         } else {
             for (const Variant &v : seen)
                 EXPECT_FALSE(v.isNull());
