@@ -4,6 +4,8 @@
 #include "client/workspace/MsgDlgBox.h"
 #include "foundation/AppConfig.h"
 
+#include <QLocale>
+
 int main(int argc, char **argv)
 {
     TApp app(argc, argv);
@@ -15,6 +17,11 @@ int main(int argc, char **argv)
     const qsizetype configDir = args.indexOf(QStringLiteral("--config-dir"));
     if (configDir > 0 && configDir + 1 < args.size())
         AppConfig::setConfigDir(args.at(configDir + 1));
+
+    // The program speaks Russian; a machine without regional settings (the C locale) gets Russian number and date
+    // formats rather than the C ones.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     TMsgDlgBox dialogs;
     SetMsgDlgHandler(&dialogs);
