@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +40,14 @@ inline void OnNextModal(std::function<void(QWidget *)> AAction, int ATimeoutMs =
             timer->stop();
             timer->deleteLater();
             AAction(w);
+            // A failed check inside AAction leaves the window open: close it, so that the test ends with the
+            // failure instead of waiting for a person.
+            QPointer<QWidget> guard(w);
+            QTimer::singleShot(200, [guard] {
+                if (guard && guard->isVisible() && ::testing::Test::HasFailure())
+                    if (auto *d = qobject_cast<QDialog *>(guard.data()))
+                        d->reject();
+            });
         } else if (deadline.hasExpired()) {
             timer->stop();
             timer->deleteLater();

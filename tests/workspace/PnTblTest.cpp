@@ -355,8 +355,9 @@ TEST_F(PnTblTest, GroupsAreNamedInTheOneLineInputCard)
     auto answer = [](const QString &ACaption, const char *AText, Qt::Key AKey) {
         OnNextModal([=](QWidget *w) {
             EXPECT_EQ(w->windowTitle(), ACaption);
-            auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            ASSERT_NE(edit, nullptr) << "the name box has the focus";
+            // The dialog's one edit box (offscreen the dialog need not hold the application's focus).
+            auto *edit = w->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
             edit->selectAll();
             QTest::keyClicks(edit, QString::fromLatin1(AText));
             SaveShot(w, "grid_group_name");
