@@ -15,6 +15,7 @@
 #include "client/catalog/TblIt.h"
 #include "client/catalog/TblTree.h"
 #include "client/core/CodeEnums.h"
+#include "benchmarks/support/BenchDb.h"
 #include "client/core/DB.h"
 #include "client/engine/Tbl.h"
 #include "client/workspace/PnTbl.h"
@@ -45,32 +46,6 @@ constexpr int MemoryRows = 100000;
 const QString DataVersion = QStringLiteral("2");
 const QString CRLF = QStringLiteral("\r\n");
 
-QString DataPath()
-{
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-data"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(QStringLiteral("grid-1m.fdb"));
-}
-
-void Open(TDB &db, const QString &path)
-{
-    db.Database().setParams(TestDbParams());
-    db.SetDatabaseName(path);
-    db.Connect();
-    SetDB(&db);
-}
-
-void Exec(TDB &db, const QString &sql)
-{
-    db.StartTransaction();
-    std::unique_ptr<FbStatement> q = db.CreateIBSQLC();
-    q->setParamCheck(false);
-    q->setSQL(sql);
-    q->execQuery();
-    q.reset();
-    db.CommitTransaction();
-}
-
 void Build(const QString &path)
 {
     const QString building = path + QStringLiteral(".building");
@@ -78,7 +53,7 @@ void Build(const QString &path)
     CreateV20Database(building);
     {
         TDB db;
-        Open(db, building);
+        OpenBenchDb(db, building);
         TestConfigurator c(db);
         c.AddObj(QStringLiteral("BIG"), QStringLiteral("Запись"));
         c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NUM"), ftInteg, QStringLiteral("Номер"));
@@ -87,7 +62,7 @@ void Build(const QString &path)
                   QStringLiteral("Клиент"));
         c.AddLink(QStringLiteral("BIG"), QStringLiteral("GOODS_ID"), QStringLiteral("GOODS"), true,
                   QStringLiteral("Товар"));
-        Exec(db, QStringLiteral("execute block as\r\n"
+        ExecCommitted(db, QStringLiteral("execute block as\r\n"
                                 "declare i integer = 0;\r\n"
                                 "begin\r\n"
                                 "  while (i < %1) do\r\n"
@@ -98,7 +73,7 @@ void Build(const QString &path)
                                 "  end\r\n"
                                 "end")
                      .arg(RowCount));
-        Exec(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
+        ExecCommitted(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
 
         // The default view, saved as the configurator saves it.
         db.SetCatalog(std::make_unique<TObjList>(db));
@@ -184,7 +159,7 @@ size_t ValueBytes(const Variant &v)
 void Run(const QString &path)
 {
     TDB db;
-    Open(db, path);
+    OpenBenchDb(db, path);
     db.SetCatalog(std::make_unique<TObjList>(db));
     db.Load();
     db.CurrentUserId =
@@ -258,7 +233,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
-        const QString path = DataPath();
+        const QString path = BenchDataPath(QStringLiteral("grid-1m.fdb"));
         if (!Complete(path)) {
             std::printf("building %s (once)...\n", qPrintable(path));
             std::fflush(stdout);

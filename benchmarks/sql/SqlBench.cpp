@@ -18,6 +18,7 @@
 #include "client/catalog/TblIt.h"
 #include "client/catalog/TblTree.h"
 #include "client/core/CodeEnums.h"
+#include "benchmarks/support/BenchDb.h"
 #include "client/core/DB.h"
 #include "client/engine/SQL.h"
 #include "foundation/ExceptionPos.h"
@@ -48,32 +49,6 @@ const QString DataVersion = QStringLiteral("1");
 
 const QString CRLF = QStringLiteral("\r\n");
 
-QString DataPath()
-{
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-data"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(QStringLiteral("sql-1m.fdb"));
-}
-
-void Open(TDB &db, const QString &path)
-{
-    db.Database().setParams(TestDbParams());
-    db.SetDatabaseName(path);
-    db.Connect();
-    SetDB(&db);
-}
-
-void Exec(TDB &db, const QString &sql)
-{
-    db.StartTransaction();
-    std::unique_ptr<FbStatement> q = db.CreateIBSQLC();
-    q->setParamCheck(false);
-    q->setSQL(sql);
-    q->execQuery();
-    q.reset();
-    db.CommitTransaction();
-}
-
 qint64 Insert(TDB &db, const QString &table, const QStringList &fields, const QList<Variant> &values)
 {
     db.StartTransaction();
@@ -89,7 +64,7 @@ void Build(const QString &path)
     CreateV20Database(building);
     {
         TDB db;
-        Open(db, building);
+        OpenBenchDb(db, building);
         TestConfigurator c(db);
         c.AddObj(QStringLiteral("BIG"), QStringLiteral("Запись"));
         c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NUM"), ftInteg, QStringLiteral("Номер"));
@@ -110,7 +85,7 @@ void Build(const QString &path)
                                     {QStringLiteral("USRGRP_LFT"), QStringLiteral("USRGRP_RGT"),
                                      QStringLiteral("USRGRP_NAME")},
                                     {2 + 2 * g, 3 + 2 * g, QStringLiteral("Группа %1").arg(g + 1)}));
-        Exec(db, QStringLiteral("update USRGRP set USRGRP_RGT = %1 where USRGRP_LFT = 1").arg(2 + 2 * Groups));
+        ExecCommitted(db, QStringLiteral("update USRGRP set USRGRP_RGT = %1 where USRGRP_LFT = 1").arg(2 + 2 * Groups));
         std::vector<qint64> owners;
         for (int u = 0; u < Owners; ++u)
             owners.push_back(Insert(db, QStringLiteral("USR"),
@@ -134,7 +109,7 @@ void Build(const QString &path)
                {uoa, groups[1], db.AccToCode(aFull)});
 
         // The rows: numbers a permutation of 0 .. n-1; every 10th row without owner, every 7th without group.
-        Exec(db, QStringLiteral("execute block as\r\n"
+        ExecCommitted(db, QStringLiteral("execute block as\r\n"
                                 "declare i integer = 0;\r\n"
                                 "begin\r\n"
                                 "  while (i < %1) do\r\n"
@@ -149,9 +124,9 @@ void Build(const QString &path)
                      .arg(RowCount)
                      .arg(owners.front())
                      .arg(Owners));
-        Exec(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
+        ExecCommitted(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
         // The sort column needs its index: without it every first page sorts the whole table.
-        Exec(db, QStringLiteral("create index IX_BIG_NUM on BIG (BIG_NUM)"));
+        ExecCommitted(db, QStringLiteral("create index IX_BIG_NUM on BIG (BIG_NUM)"));
         // Marks the database complete.
         Insert(db, QStringLiteral("INFO"), {QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
                {QStringLiteral("bench_sql"), DataVersion});
@@ -235,7 +210,7 @@ QString HandCount()
 void Run(const QString &path)
 {
     TDB db;
-    Open(db, path);
+    OpenBenchDb(db, path);
     db.SetCatalog(std::make_unique<TObjList>(db));
     db.Load();
     db.CurrentUserId =
@@ -334,7 +309,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const QString path = DataPath();
+        const QString path = BenchDataPath(QStringLiteral("sql-1m.fdb"));
         if (!Complete(path)) {
             std::printf("building %s (once)...\n", qPrintable(path));
             std::fflush(stdout);
