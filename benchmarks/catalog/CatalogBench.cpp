@@ -11,6 +11,7 @@
 // Lookups by id and by table name are timed on a catalog of 100 objects and on one of 1,000; constant time shows
 // as a growth ratio near 1.
 
+#include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -104,12 +105,6 @@ void Generate(CatalogFixture &f, const Sizes &sz, std::vector<qint64> &objIds, s
         f.AddObjValPt(v, o.links.front());
     }
     f.Commit();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The seven queries of the load, each run and fetched with every column read.

@@ -9,6 +9,7 @@
 //   - the time GotoEnd takes to fetch every row (reported, no goal).
 // The database is built once into bench-data/ beside the build's bin folder and reused while it is complete.
 
+#include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -115,20 +116,6 @@ void Build(const QString &path)
 bool Complete(const QString &path)
 {
     return QFile::exists(path) && InfoValue(path, QStringLiteral("bench_grid")) == DataVersion;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 QString HandSelect()

@@ -12,6 +12,7 @@
 //   - the count form against a hand-written count.
 // The database is built once into bench-data/ beside the build's bin folder and reused while it is complete.
 
+#include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -141,20 +142,6 @@ void Build(const QString &path)
 bool Complete(const QString &path)
 {
     return QFile::exists(path) && InfoValue(path, QStringLiteral("bench_sql")) == DataVersion;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 // Executes the prepared text and reads every column of the first `rows` rows; returns how many were read.
