@@ -9,6 +9,7 @@
 //   - the time GotoEnd takes to fetch every row (reported, no goal).
 // The database is built once into bench-data/ beside the build's bin folder and reused while it is complete.
 
+#include "benchmarks/support/BenchDb.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -16,7 +17,6 @@
 #include "client/catalog/TblIt.h"
 #include "client/catalog/TblTree.h"
 #include "client/core/CodeEnums.h"
-#include "benchmarks/support/BenchDb.h"
 #include "client/core/DB.h"
 #include "client/engine/Tbl.h"
 #include "client/workspace/PnTbl.h"

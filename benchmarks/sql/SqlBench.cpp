@@ -12,6 +12,7 @@
 //   - the count form against a hand-written count.
 // The database is built once into bench-data/ beside the build's bin folder and reused while it is complete.
 
+#include "benchmarks/support/BenchDb.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -19,7 +20,6 @@
 #include "client/catalog/TblIt.h"
 #include "client/catalog/TblTree.h"
 #include "client/core/CodeEnums.h"
-#include "benchmarks/support/BenchDb.h"
 #include "client/core/DB.h"
 #include "client/engine/SQL.h"
 #include "foundation/ExceptionPos.h"
