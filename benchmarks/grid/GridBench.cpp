@@ -47,75 +47,56 @@ constexpr int MemoryRows = 100000;
 const QString DataVersion = QStringLiteral("2");
 const QString CRLF = QStringLiteral("\r\n");
 
-void Build(const QString &path)
+// BIG and its data, added to a fresh database.
+void Fill(TDB &db)
 {
-    const QString building = path + QStringLiteral(".building");
-    QFile::remove(building);
-    CreateV20Database(building);
-    {
-        TDB db;
-        OpenBenchDb(db, building);
-        TestConfigurator c(db);
-        c.AddObj(QStringLiteral("BIG"), QStringLiteral("Запись"));
-        c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NUM"), ftInteg, QStringLiteral("Номер"));
-        c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NAME"), ftStr, QStringLiteral("Название"));
-        c.AddLink(QStringLiteral("BIG"), QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT"), true,
-                  QStringLiteral("Клиент"));
-        c.AddLink(QStringLiteral("BIG"), QStringLiteral("GOODS_ID"), QStringLiteral("GOODS"), true,
-                  QStringLiteral("Товар"));
-        ExecCommitted(db, QStringLiteral("execute block as\r\n"
-                                "declare i integer = 0;\r\n"
-                                "begin\r\n"
-                                "  while (i < %1) do\r\n"
-                                "  begin\r\n"
-                                "    insert into BIG (BIG_ID, BIG_NUM, BIG_NAME, CLIENT_ID, GOODS_ID)\r\n"
-                                "    values (:i + 1, :i, 'Запись ' || :i, mod(:i, 3) + 1, mod(:i, 5) + 1);\r\n"
-                                "    i = i + 1;\r\n"
-                                "  end\r\n"
-                                "end")
-                     .arg(RowCount));
-        ExecCommitted(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
+    TestConfigurator c(db);
+    c.AddObj(QStringLiteral("BIG"), QStringLiteral("Запись"));
+    c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NUM"), ftInteg, QStringLiteral("Номер"));
+    c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NAME"), ftStr, QStringLiteral("Название"));
+    c.AddLink(QStringLiteral("BIG"), QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT"), true,
+              QStringLiteral("Клиент"));
+    c.AddLink(QStringLiteral("BIG"), QStringLiteral("GOODS_ID"), QStringLiteral("GOODS"), true,
+              QStringLiteral("Товар"));
+    ExecCommitted(db, QStringLiteral("execute block as\r\n"
+                            "declare i integer = 0;\r\n"
+                            "begin\r\n"
+                            "  while (i < %1) do\r\n"
+                            "  begin\r\n"
+                            "    insert into BIG (BIG_ID, BIG_NUM, BIG_NAME, CLIENT_ID, GOODS_ID)\r\n"
+                            "    values (:i + 1, :i, 'Запись ' || :i, mod(:i, 3) + 1, mod(:i, 5) + 1);\r\n"
+                            "    i = i + 1;\r\n"
+                            "  end\r\n"
+                            "end")
+                 .arg(RowCount));
+    ExecCommitted(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
 
-        // The default view, saved as the configurator saves it.
-        db.SetCatalog(std::make_unique<TObjList>(db));
-        db.Load();
-        TObjList &catalog = ObjList(db);
-        auto fld = [&](const char *table, const char *field) {
-            return catalog.GetObjByTable(QString::fromLatin1(table))->GetFldByField(QString::fromLatin1(field));
-        };
-        db.StartTransaction();
-        const qint64 tbl = db.InsRow(QStringLiteral("TBL"), {QStringLiteral("OBJ_ID"), QStringLiteral("TBL_DEF")},
-                                     {catalog.GetObjByTable(QStringLiteral("BIG"))->Id(), true}, true);
-        TTblTree view;
-        view.Root = std::make_unique<TTblIt>(catalog);
-        view.Root->AddChild(fld("BIG", "BIG_NUM"));
-        view.Root->AddChild(fld("BIG", "BIG_NAME"));
-        view.Root->AddChild(fld("BIG", "CLIENT_ID"))->AddChild(fld("CLIENT", "CLIENT_NAME"));
-        view.Root->AddChild(fld("BIG", "GOODS_ID"))->AddChild(fld("GOODS", "GOODS_NAME"));
-        SaveTblTree(view, tbl);
-        // The administrator reads every row.
-        const Variant admin = db.SelVals(QStringLiteral("USR_ID"), QStringLiteral("USR"), {QStringLiteral("USR_LOGIN")},
-                                         {QStringLiteral("admin")});
-        db.InsRow(QStringLiteral("UOA"),
-                  {QStringLiteral("USR_ID"), QStringLiteral("OBJ_ID"), QStringLiteral("NOOWNACC_ID"),
-                   QStringLiteral("OWNACC_ID")},
-                  {admin, catalog.GetObjByTable(QStringLiteral("BIG"))->Id(), db.AccToCode(aFull), db.AccToCode(aFull)},
-                  true);
-        db.InsRow(QStringLiteral("INFO"), {QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
-                  {QStringLiteral("bench_grid"), DataVersion}, true);
-        db.CommitTransaction();
-        db.Clear();
-        db.Disconnect();
-        SetDB(nullptr);
-    }
-    QFile::remove(path);
-    if (!QFile::rename(building, path))
-        RaiseErrFmt(QStringLiteral("bench_grid: cannot rename %s"), {building});
-}
-
-bool Complete(const QString &path)
-{
-    return QFile::exists(path) && InfoValue(path, QStringLiteral("bench_grid")) == DataVersion;
+    // The default view, saved as the configurator saves it.
+    db.SetCatalog(std::make_unique<TObjList>(db));
+    db.Load();
+    TObjList &catalog = ObjList(db);
+    auto fld = [&](const char *table, const char *field) {
+        return catalog.GetObjByTable(QString::fromLatin1(table))->GetFldByField(QString::fromLatin1(field));
+    };
+    db.StartTransaction();
+    const qint64 tbl = db.InsRow(QStringLiteral("TBL"), {QStringLiteral("OBJ_ID"), QStringLiteral("TBL_DEF")},
+                                 {catalog.GetObjByTable(QStringLiteral("BIG"))->Id(), true}, true);
+    TTblTree view;
+    view.Root = std::make_unique<TTblIt>(catalog);
+    view.Root->AddChild(fld("BIG", "BIG_NUM"));
+    view.Root->AddChild(fld("BIG", "BIG_NAME"));
+    view.Root->AddChild(fld("BIG", "CLIENT_ID"))->AddChild(fld("CLIENT", "CLIENT_NAME"));
+    view.Root->AddChild(fld("BIG", "GOODS_ID"))->AddChild(fld("GOODS", "GOODS_NAME"));
+    SaveTblTree(view, tbl);
+    // The administrator reads every row.
+    const Variant admin = db.SelVals(QStringLiteral("USR_ID"), QStringLiteral("USR"), {QStringLiteral("USR_LOGIN")},
+                                     {QStringLiteral("admin")});
+    db.InsRow(QStringLiteral("UOA"),
+              {QStringLiteral("USR_ID"), QStringLiteral("OBJ_ID"), QStringLiteral("NOOWNACC_ID"),
+               QStringLiteral("OWNACC_ID")},
+              {admin, catalog.GetObjByTable(QStringLiteral("BIG"))->Id(), db.AccToCode(aFull), db.AccToCode(aFull)},
+              true);
+    db.CommitTransaction();
 }
 
 QString HandSelect()
@@ -220,13 +201,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
-        const QString path = BenchDataPath(QStringLiteral("grid-1m.fdb"));
-        if (!Complete(path)) {
-            std::printf("building %s (once)...\n", qPrintable(path));
-            std::fflush(stdout);
-            Build(path);
-        }
-        Run(path);
+        Run(BenchData(QStringLiteral("grid-1m.fdb"), QStringLiteral("bench_grid"), DataVersion, Fill));
     } catch (...) {
         std::fprintf(stderr, "bench_grid: %s\n", qPrintable(ErrorText(std::current_exception())));
         return 1;

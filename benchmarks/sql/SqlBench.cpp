@@ -58,90 +58,71 @@ qint64 Insert(TDB &db, const QString &table, const QStringList &fields, const QL
     return id;
 }
 
-void Build(const QString &path)
+// BIG, its owners and groups, and its data, added to a fresh database.
+void Fill(TDB &db)
 {
-    const QString building = path + QStringLiteral(".building");
-    QFile::remove(building);
-    CreateV20Database(building);
-    {
-        TDB db;
-        OpenBenchDb(db, building);
-        TestConfigurator c(db);
-        c.AddObj(QStringLiteral("BIG"), QStringLiteral("Запись"));
-        c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NUM"), ftInteg, QStringLiteral("Номер"));
-        c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NAME"), ftStr, QStringLiteral("Название"));
-        c.AddLink(QStringLiteral("BIG"), QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT"), true,
-                  QStringLiteral("Клиент"));
-        c.AddLink(QStringLiteral("BIG"), QStringLiteral("GOODS_ID"), QStringLiteral("GOODS"), true,
-                  QStringLiteral("Товар"));
-        c.AddLink(QStringLiteral("BIG"), QStringLiteral("GOODGRP_ID"), QStringLiteral("GOODGRP"), false,
-                  QStringLiteral("Группа"));
-        c.AddLink(QStringLiteral("BIG"), QStringLiteral("BIG_OWNER"), QStringLiteral("USR"), false,
-                  QStringLiteral("Владелец"), true);
+    TestConfigurator c(db);
+    c.AddObj(QStringLiteral("BIG"), QStringLiteral("Запись"));
+    c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NUM"), ftInteg, QStringLiteral("Номер"));
+    c.AddFld(QStringLiteral("BIG"), QStringLiteral("BIG_NAME"), ftStr, QStringLiteral("Название"));
+    c.AddLink(QStringLiteral("BIG"), QStringLiteral("CLIENT_ID"), QStringLiteral("CLIENT"), true,
+              QStringLiteral("Клиент"));
+    c.AddLink(QStringLiteral("BIG"), QStringLiteral("GOODS_ID"), QStringLiteral("GOODS"), true,
+              QStringLiteral("Товар"));
+    c.AddLink(QStringLiteral("BIG"), QStringLiteral("GOODGRP_ID"), QStringLiteral("GOODGRP"), false,
+              QStringLiteral("Группа"));
+    c.AddLink(QStringLiteral("BIG"), QStringLiteral("BIG_OWNER"), QStringLiteral("USR"), false,
+              QStringLiteral("Владелец"), true);
 
-        // Groups under the root, then the owners spread over them, then the reader.
-        std::vector<qint64> groups;
-        for (int g = 0; g < Groups; ++g)
-            groups.push_back(Insert(db, QStringLiteral("USRGRP"),
-                                    {QStringLiteral("USRGRP_LFT"), QStringLiteral("USRGRP_RGT"),
-                                     QStringLiteral("USRGRP_NAME")},
-                                    {2 + 2 * g, 3 + 2 * g, QStringLiteral("Группа %1").arg(g + 1)}));
-        ExecCommitted(db, QStringLiteral("update USRGRP set USRGRP_RGT = %1 where USRGRP_LFT = 1").arg(2 + 2 * Groups));
-        std::vector<qint64> owners;
-        for (int u = 0; u < Owners; ++u)
-            owners.push_back(Insert(db, QStringLiteral("USR"),
-                                    {QStringLiteral("USR_NAME"), QStringLiteral("USR_LOGIN"), QStringLiteral("USRGRP_ID")},
-                                    {QStringLiteral("Владелец %1").arg(u + 1), QStringLiteral("owner%1").arg(u + 1),
-                                     groups[size_t(u % Groups)]}));
-        const qint64 reader = Insert(db, QStringLiteral("USR"),
-                                     {QStringLiteral("USR_NAME"), QStringLiteral("USR_LOGIN"), QStringLiteral("USRGRP_ID")},
-                                     {QStringLiteral("Читатель"), QStringLiteral("reader"), groups[0]});
-        const qint64 big = db.SelVals(QStringLiteral("OBJ_ID"), QStringLiteral("OBJ"), {QStringLiteral("OBJ_TABLE")},
-                                      {QStringLiteral("BIG")})
-                               .toInt();
-        const qint64 uoa = Insert(db, QStringLiteral("UOA"),
-                                  {QStringLiteral("USR_ID"), QStringLiteral("OBJ_ID"), QStringLiteral("NOOWNACC_ID"),
-                                   QStringLiteral("OWNACC_ID")},
-                                  {reader, big, db.AccToCode(aReadTbl), db.AccToCode(aDetail)});
-        for (int u = 0; u < 5; ++u)
-            Insert(db, QStringLiteral("UUA"), {QStringLiteral("UOA_ID"), QStringLiteral("USR_ID"), QStringLiteral("ACC_ID")},
-                   {uoa, owners[size_t(u * 3 % Owners)], db.AccToCode(aReadCrd)});
-        Insert(db, QStringLiteral("UGA"), {QStringLiteral("UOA_ID"), QStringLiteral("USRGRP_ID"), QStringLiteral("ACC_ID")},
-               {uoa, groups[1], db.AccToCode(aFull)});
+    // Groups under the root, then the owners spread over them, then the reader.
+    std::vector<qint64> groups;
+    for (int g = 0; g < Groups; ++g)
+        groups.push_back(Insert(db, QStringLiteral("USRGRP"),
+                                {QStringLiteral("USRGRP_LFT"), QStringLiteral("USRGRP_RGT"),
+                                 QStringLiteral("USRGRP_NAME")},
+                                {2 + 2 * g, 3 + 2 * g, QStringLiteral("Группа %1").arg(g + 1)}));
+    ExecCommitted(db, QStringLiteral("update USRGRP set USRGRP_RGT = %1 where USRGRP_LFT = 1").arg(2 + 2 * Groups));
+    std::vector<qint64> owners;
+    for (int u = 0; u < Owners; ++u)
+        owners.push_back(Insert(db, QStringLiteral("USR"),
+                                {QStringLiteral("USR_NAME"), QStringLiteral("USR_LOGIN"), QStringLiteral("USRGRP_ID")},
+                                {QStringLiteral("Владелец %1").arg(u + 1), QStringLiteral("owner%1").arg(u + 1),
+                                 groups[size_t(u % Groups)]}));
+    const qint64 reader = Insert(db, QStringLiteral("USR"),
+                                 {QStringLiteral("USR_NAME"), QStringLiteral("USR_LOGIN"), QStringLiteral("USRGRP_ID")},
+                                 {QStringLiteral("Читатель"), QStringLiteral("reader"), groups[0]});
+    const qint64 big = db.SelVals(QStringLiteral("OBJ_ID"), QStringLiteral("OBJ"), {QStringLiteral("OBJ_TABLE")},
+                                  {QStringLiteral("BIG")})
+                           .toInt();
+    const qint64 uoa = Insert(db, QStringLiteral("UOA"),
+                              {QStringLiteral("USR_ID"), QStringLiteral("OBJ_ID"), QStringLiteral("NOOWNACC_ID"),
+                               QStringLiteral("OWNACC_ID")},
+                              {reader, big, db.AccToCode(aReadTbl), db.AccToCode(aDetail)});
+    for (int u = 0; u < 5; ++u)
+        Insert(db, QStringLiteral("UUA"), {QStringLiteral("UOA_ID"), QStringLiteral("USR_ID"), QStringLiteral("ACC_ID")},
+               {uoa, owners[size_t(u * 3 % Owners)], db.AccToCode(aReadCrd)});
+    Insert(db, QStringLiteral("UGA"), {QStringLiteral("UOA_ID"), QStringLiteral("USRGRP_ID"), QStringLiteral("ACC_ID")},
+           {uoa, groups[1], db.AccToCode(aFull)});
 
-        // The rows: numbers a permutation of 0 .. n-1; every 10th row without owner, every 7th without group.
-        ExecCommitted(db, QStringLiteral("execute block as\r\n"
-                                "declare i integer = 0;\r\n"
-                                "begin\r\n"
-                                "  while (i < %1) do\r\n"
-                                "  begin\r\n"
-                                "    insert into BIG (BIG_ID, BIG_NUM, BIG_NAME, CLIENT_ID, GOODS_ID, GOODGRP_ID, BIG_OWNER)\r\n"
-                                "    values (:i + 1, mod(:i * 7919, %1), 'Запись ' || :i, mod(:i, 3) + 1, mod(:i, 5) + 1,\r\n"
-                                "      iif(mod(:i, 7) = 0, null, mod(:i, 5) + 1),\r\n"
-                                "      iif(mod(:i, 10) = 0, null, %2 + mod(:i, %3)));\r\n"
-                                "    i = i + 1;\r\n"
-                                "  end\r\n"
-                                "end")
-                     .arg(RowCount)
-                     .arg(owners.front())
-                     .arg(Owners));
-        ExecCommitted(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
-        // The sort column needs its index: without it every first page sorts the whole table.
-        ExecCommitted(db, QStringLiteral("create index IX_BIG_NUM on BIG (BIG_NUM)"));
-        // Marks the database complete.
-        Insert(db, QStringLiteral("INFO"), {QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
-               {QStringLiteral("bench_sql"), DataVersion});
-        db.Disconnect();
-        SetDB(nullptr);
-    }
-    QFile::remove(path);
-    if (!QFile::rename(building, path))
-        RaiseErrFmt(QStringLiteral("bench_sql: cannot rename %s"), {building});
-}
-
-bool Complete(const QString &path)
-{
-    return QFile::exists(path) && InfoValue(path, QStringLiteral("bench_sql")) == DataVersion;
+    // The rows: numbers a permutation of 0 .. n-1; every 10th row without owner, every 7th without group.
+    ExecCommitted(db, QStringLiteral("execute block as\r\n"
+                            "declare i integer = 0;\r\n"
+                            "begin\r\n"
+                            "  while (i < %1) do\r\n"
+                            "  begin\r\n"
+                            "    insert into BIG (BIG_ID, BIG_NUM, BIG_NAME, CLIENT_ID, GOODS_ID, GOODGRP_ID, BIG_OWNER)\r\n"
+                            "    values (:i + 1, mod(:i * 7919, %1), 'Запись ' || :i, mod(:i, 3) + 1, mod(:i, 5) + 1,\r\n"
+                            "      iif(mod(:i, 7) = 0, null, mod(:i, 5) + 1),\r\n"
+                            "      iif(mod(:i, 10) = 0, null, %2 + mod(:i, %3)));\r\n"
+                            "    i = i + 1;\r\n"
+                            "  end\r\n"
+                            "end")
+                 .arg(RowCount)
+                 .arg(owners.front())
+                 .arg(Owners));
+    ExecCommitted(db, QStringLiteral("alter sequence BIG_ID restart with %1").arg(RowCount));
+    // The sort column needs its index: without it every first page sorts the whole table.
+    ExecCommitted(db, QStringLiteral("create index IX_BIG_NUM on BIG (BIG_NUM)"));
 }
 
 // Executes the prepared text and reads every column of the first `rows` rows; returns how many were read.
@@ -296,13 +277,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const QString path = BenchDataPath(QStringLiteral("sql-1m.fdb"));
-        if (!Complete(path)) {
-            std::printf("building %s (once)...\n", qPrintable(path));
-            std::fflush(stdout);
-            Build(path);
-        }
-        Run(path);
+        Run(BenchData(QStringLiteral("sql-1m.fdb"), QStringLiteral("bench_sql"), DataVersion, Fill));
     } catch (...) {
         std::fprintf(stderr, "bench_sql: %s\n", qPrintable(ErrorText(std::current_exception())));
         return 1;

@@ -1,12 +1,16 @@
 #include "benchmarks/support/BenchDb.h"
 
 #include "client/core/DB.h"
+#include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <cstdio>
 
 QString BenchDataPath(const QString &AFileName)
 {
@@ -32,4 +36,34 @@ void ExecCommitted(TDB &ADB, const QString &ASql)
     q->execQuery();
     q.reset();
     ADB.CommitTransaction();
+}
+
+QString BenchData(const QString &AFileName, const QString &ASId, const QString &AVersion,
+                  const std::function<void(TDB &)> &AFill)
+{
+    const QString path = BenchDataPath(AFileName);
+    if (QFile::exists(path) && InfoValue(path, ASId) == AVersion)
+        return path;
+    std::printf("building %s (once)...\n", qPrintable(path));
+    std::fflush(stdout);
+    const QString building = path + QStringLiteral(".building");
+    QFile::remove(building);
+    CreateV20Database(building);
+    {
+        TDB db;
+        OpenBenchDb(db, building);
+        AFill(db);
+        db.StartTransaction();
+        db.InsRow(QStringLiteral("INFO"), {QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")}, {ASId, AVersion},
+                  true);
+        db.CommitTransaction();
+        if (db.Loaded())
+            db.Clear();
+        db.Disconnect();
+        SetDB(nullptr);
+    }
+    QFile::remove(path);
+    if (!QFile::rename(building, path))
+        RaiseErrFmt(QStringLiteral("%s: cannot rename %s"), {ASId, building});
+    return path;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDB;
 
 // Helpers of the benchmarks that build a large database once and keep it between runs.
@@ -12,3 +14,8 @@ QString BenchDataPath(const QString &AFileName);
 void OpenBenchDb(TDB &ADB, const QString &APath);
 // Runs one statement (PSQL blocks allowed) in a change transaction of its own and commits it.
 void ExecCommitted(TDB &ADB, const QString &ASql);
+// The database of a benchmark in bench-data, built once: AFill gets a fresh version-20 database opened as DB(); the
+// result is marked with INFO ASId = AVersion and only then takes its name, so that a missing, older or half-built
+// database is built again on the next run. Returns its path.
+QString BenchData(const QString &AFileName, const QString &ASId, const QString &AVersion,
+                  const std::function<void(TDB &)> &AFill);
