@@ -3,6 +3,7 @@
 #include "client/catalog/UpdateDB.h"
 #include "client/core/DB.h"
 #include "database/lib/CatalogCommand.h"
+#include "database/lib/DbAdminArgs.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
@@ -14,41 +15,30 @@
 
 namespace {
 
-struct Options
-{
-    QString command;
-    QString location;
-    QString user;
-    QString password;
-    QString login; // rows: the user whose view is shown
-    QString view;  // rows: a view identifier instead of the user's own view
-    QString table; // rows: the object's table
-};
-
-QStringList connectionParams(const Options &o)
+QStringList connectionParams(const QString &AUser, const QString &APassword)
 {
     DbCredentials c = ReadDbCredentials();
-    if (!o.user.isEmpty())
-        c.user = o.user;
-    if (!o.password.isEmpty())
-        c.password = o.password;
+    if (!AUser.isEmpty())
+        c.user = AUser;
+    if (!APassword.isEmpty())
+        c.password = APassword;
     return {QStringLiteral("user_name=") + c.user, QStringLiteral("password=") + c.password,
             QStringLiteral("lc_ctype=UTF8")};
 }
 
-int create(const Options &o, QTextStream &out)
+int create(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
-    TemplateDatabase::Create(o.location, connectionParams(o));
-    out << QStringLiteral("Создана база версии 1: %1").arg(o.location) << Qt::endl;
-    out << QStringLiteral("Обновите её до текущей версии: dbadmin upgrade %1").arg(o.location) << Qt::endl;
+    TemplateDatabase::Create(o.location(), o.connectionParams);
+    out << QStringLiteral("Создана база версии 1: %1").arg(o.location()) << Qt::endl;
+    out << QStringLiteral("Обновите её до текущей версии: dbadmin upgrade %1").arg(o.location()) << Qt::endl;
     return DbAdmin::Ok;
 }
 
-int upgrade(const Options &o, QTextStream &out, QTextStream &err)
+int upgrade(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
 {
     TDB db;
-    db.Database().setParams(connectionParams(o));
-    db.SetDatabaseName(o.location);
+    db.Database().setParams(o.connectionParams);
+    db.SetDatabaseName(o.location());
     int steps = 0;
     QString stepError;
     db.SetCatalogUpgrade([&](TDB &gateway, int fromVersion, const TNotifyPosition &) {
@@ -81,11 +71,11 @@ int upgrade(const Options &o, QTextStream &out, QTextStream &err)
     return DbAdmin::Ok;
 }
 
-int check(const Options &o, QTextStream &out)
+int check(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     FbDatabase db;
-    db.setDatabaseName(o.location);
-    db.setParams(connectionParams(o));
+    db.setDatabaseName(o.location());
+    db.setParams(o.connectionParams);
     db.open();
     const QStringList diffs = SchemaCheck(db).Run();
     db.close();
@@ -99,82 +89,162 @@ int check(const Options &o, QTextStream &out)
     return DbAdmin::Differences;
 }
 
+int catalog(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return CatalogCommand(o.location(), o.connectionParams, out);
+}
+
+int rows(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return RowsCommand(o.location(), o.connectionParams, o.positional.at(1), o.value(QStringLiteral("as")),
+                       o.value(QStringLiteral("view")), out);
+}
+
+// One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
+// takes (the location included), its options with a value and its switches, the options it cannot do without, its
+// lines of the usage text and the function that runs it.
+struct Command
+{
+    QString name;
+    int minPositional;
+    int maxPositional;
+    QStringList valueOptions;
+    QStringList switchOptions;
+    QStringList requiredOptions;
+    QString usage; // its lines of the help text, each ending with a line feed
+    int (*run)(const DbAdminArgs &, QTextStream &, QTextStream &);
+};
+
+const QList<Command> &Commands()
+{
+    static const QList<Command> commands{
+        {QStringLiteral("create"), 1, 1, {}, {}, {},
+         QStringLiteral("  create ФАЙЛ       создать новую базу версии 1 из шаблона (существующий файл не перезаписывается)\n"),
+         create},
+        {QStringLiteral("upgrade"), 1, 1, {}, {}, {},
+         QStringLiteral("  upgrade МЕСТО     обновить базу до текущей версии %1, как это делает клиент при подключении\n")
+             .arg(TDB::DbVersion),
+         upgrade},
+        {QStringLiteral("check"), 1, 1, {}, {}, {},
+         QStringLiteral("  check МЕСТО       сверить каталог со схемой базы и вывести все расхождения\n"), check},
+        {QStringLiteral("catalog"), 1, 1, {}, {}, {},
+         QStringLiteral("  catalog МЕСТО     загрузить каталог, как это делает клиент, и вывести объекты, поля и связи\n"),
+         catalog},
+        {QStringLiteral("rows"), 2, 2, {QStringLiteral("as"), QStringLiteral("view")}, {}, {QStringLiteral("as")},
+         QStringLiteral("  rows МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИДЕНТИФИКАТОР]\n"
+                        "                    показать строки объекта так, как их видит пользователь: запрос таблицы, "
+                        "строки и права\n"),
+         rows},
+    };
+    return commands;
+}
+
+const Command *FindCommand(const QString &AName)
+{
+    for (const Command &c : Commands())
+        if (c.name == AName)
+            return &c;
+    return nullptr;
+}
+
 } // namespace
 
 QString DbAdmin::HelpText()
 {
-    return QStringLiteral(
-        "Использование: dbadmin КОМАНДА МЕСТО [--user ИМЯ] [--password ПАРОЛЬ]\n"
-        "\n"
-        "Команды:\n"
-        "  create ФАЙЛ       создать новую базу версии 1 из шаблона (существующий файл не перезаписывается)\n"
-        "  upgrade МЕСТО     обновить базу до текущей версии %1, как это делает клиент при подключении\n"
-        "  check МЕСТО       сверить каталог со схемой базы и вывести все расхождения\n"
-        "  catalog МЕСТО     загрузить каталог, как это делает клиент, и вывести объекты, поля и связи\n"
-        "  rows МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИДЕНТИФИКАТОР]\n"
-        "                    показать строки объекта так, как их видит пользователь: запрос таблицы, строки и права\n"
-        "\n"
-        "МЕСТО — путь к файлу (база открывается в этом процессе) или \"сервер:путь\" (база на сервере Firebird).\n"
-        "Имя и пароль по умолчанию берутся из client.ini рядом с программой, иначе SYSDBA.\n"
-        "\n"
-        "Коды завершения: 0 — успешно; 1 — check нашёл расхождения; 2 — ошибка; 64 — неверные параметры.\n")
-        .arg(TDB::DbVersion);
+    QString commands;
+    for (const Command &c : Commands())
+        commands += c.usage;
+    return QStringLiteral("Использование: dbadmin КОМАНДА МЕСТО [--user ИМЯ] [--password ПАРОЛЬ]\n"
+                          "\n"
+                          "Команды:\n")
+        + commands
+        + QStringLiteral(
+            "\n"
+            "МЕСТО — путь к файлу (база открывается в этом процессе) или \"сервер:путь\" (база на сервере Firebird).\n"
+            "Имя и пароль по умолчанию берутся из client.ini рядом с программой, иначе SYSDBA.\n"
+            "\n"
+            "Коды завершения: 0 — успешно; 1 — check нашёл расхождения; 2 — ошибка; 64 — неверные параметры.\n");
 }
 
 int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    Options o;
-    QStringList positional;
+    // The command is the first word that is neither an option nor the value of --user or --password.
+    QString commandWord;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << HelpText();
             return Ok;
         }
-        if ((a == QLatin1String("--user") || a == QLatin1String("--password")) && i + 1 < args.size()) {
-            (a == QLatin1String("--user") ? o.user : o.password) = args[++i];
+        if (a == QLatin1String("--user") || a == QLatin1String("--password")) {
+            ++i;
             continue;
         }
-        if ((a == QLatin1String("--as") || a == QLatin1String("--view")) && i + 1 < args.size()) {
-            (a == QLatin1String("--as") ? o.login : o.view) = args[++i];
-            continue;
+        if (!a.startsWith(QLatin1String("--"))) {
+            commandWord = a;
+            break;
         }
-        if (a.startsWith(QLatin1String("--"))) {
-            err << QStringLiteral("Неизвестный параметр \"%1\".").arg(a) << Qt::endl << HelpText();
-            return Usage;
-        }
-        positional << a;
     }
-    const QStringList commands{QStringLiteral("create"), QStringLiteral("upgrade"), QStringLiteral("check"),
-                               QStringLiteral("catalog"), QStringLiteral("rows")};
-    // rows takes the object's table as well: dbadmin rows МЕСТО ТАБЛИЦА --as ЛОГИН
-    if (positional.size() == 3 && positional[0] == QLatin1String("rows") && !o.login.isEmpty()) {
-        o.table = positional.takeLast();
-    } else if (!positional.isEmpty() && positional[0] == QLatin1String("rows")) {
-        err << QStringLiteral("Команде rows нужны место базы, таблица объекта и --as ЛОГИН.") << Qt::endl << HelpText();
+    if (commandWord.isEmpty()) {
+        err << QStringLiteral("Не указана команда.") << Qt::endl << HelpText();
         return Usage;
     }
-    if (positional.size() != 2 || !commands.contains(positional[0])) {
-        err << (positional.isEmpty() ? QStringLiteral("Не указана команда.")
-                                     : positional.size() == 1 && commands.contains(positional[0])
-                                           ? QStringLiteral("Не указано место базы.")
-                                           : QStringLiteral("Неверные параметры: %1").arg(positional.join(u' ')))
-            << Qt::endl
+    const Command *cmd = FindCommand(commandWord);
+    if (!cmd) {
+        err << QStringLiteral("Неверные параметры: неизвестная команда \"%1\".").arg(commandWord) << Qt::endl
             << HelpText();
         return Usage;
     }
-    o.command = positional[0];
-    o.location = positional[1];
+
+    DbAdminArgs parsed;
+    parsed.command = commandWord;
+    QStringList positional;
+    QString user, password;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!(a.startsWith(QLatin1String("--")) && a.size() > 2)) {
+            positional << a;
+            continue;
+        }
+        const QString name = a.mid(2);
+        const bool takesValue = name == QLatin1String("user") || name == QLatin1String("password")
+            || cmd->valueOptions.contains(name);
+        if (takesValue) {
+            if (i + 1 >= args.size()) {
+                err << QStringLiteral("Параметру \"%1\" нужно значение.").arg(a) << Qt::endl << HelpText();
+                return Usage;
+            }
+            const QString v = args[++i];
+            if (name == QLatin1String("user"))
+                user = v;
+            else if (name == QLatin1String("password"))
+                password = v;
+            else
+                parsed.values.insert(name, v);
+        } else if (cmd->switchOptions.contains(name)) {
+            parsed.switches.insert(name);
+        } else {
+            err << QStringLiteral("Неизвестный параметр \"%1\".").arg(a) << Qt::endl << HelpText();
+            return Usage;
+        }
+    }
+    positional.removeFirst(); // the command word
+    if (positional.isEmpty()) {
+        err << QStringLiteral("Не указано место базы.") << Qt::endl << HelpText();
+        return Usage;
+    }
+    bool missingRequired = false;
+    for (const QString &r : cmd->requiredOptions)
+        missingRequired = missingRequired || !parsed.values.contains(r);
+    if (positional.size() < cmd->minPositional || positional.size() > cmd->maxPositional || missingRequired) {
+        err << QStringLiteral("Неверные параметры команды %1. Использование:").arg(cmd->name) << Qt::endl
+            << cmd->usage << Qt::endl << HelpText();
+        return Usage;
+    }
+    parsed.positional = positional;
+    parsed.connectionParams = connectionParams(user, password);
     try {
-        if (o.command == QLatin1String("create"))
-            return create(o, out);
-        if (o.command == QLatin1String("upgrade"))
-            return upgrade(o, out, err);
-        if (o.command == QLatin1String("catalog"))
-            return CatalogCommand(o.location, connectionParams(o), out);
-        if (o.command == QLatin1String("rows"))
-            return RowsCommand(o.location, connectionParams(o), o.table, o.login, o.view, out);
-        return check(o, out);
+        return cmd->run(parsed, out, err);
     } catch (...) {
         err << QStringLiteral("Ошибка: ") << ErrorChain(std::current_exception()).join(QStringLiteral("\n"))
             << Qt::endl;

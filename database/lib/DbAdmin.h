@@ -11,7 +11,10 @@ class QTextStream;
 //   dbadmin upgrade LOCATION     raise the catalog to the current version, one progress line per step
 //   dbadmin check LOCATION       list every difference between catalog and schema
 //   dbadmin catalog LOCATION     load the catalog as the client does and print it
+//   dbadmin rows LOCATION TABLE --as LOGIN [--view SID]
 //
+// Each command is one row of the command table in DbAdmin.cpp (its word, arguments, options, usage lines and the
+// function that runs it, receiving the parsed DbAdminArgs); the usage text is built from those rows.
 // LOCATION follows the Firebird client: a file path opens the file in-process, "host:path" goes to a server.
 // --user and --password override the credentials of "client.ini" (default SYSDBA).
 class DbAdmin
