@@ -1,6 +1,8 @@
 #include "client/workspace/FmCrd.h"
 
 #include "client/catalog/Crd.h"
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
@@ -89,7 +91,12 @@ void TFmCrd::CreateDetBk()
 
 void TFmCrd::AddButtons()
 {
-    FPnBotBtns->AddOkCancel([this](QObject *) { Save(); }, [this](QObject *) { CancelCheck(); });
+    FPnBotBtns->AddOkCancel(
+        [this](QObject *) {
+            Save();
+            FSavedForDetail = false;
+        },
+        [this](QObject *) { CancelCheck(); });
 }
 
 void TFmCrd::BuildForm()
@@ -195,6 +202,7 @@ int TFmCrd::SnapCtrlHeight(int AHeight) { return (AHeight - 5) / 22 * 22 + 16; }
 
 void TFmCrd::Save()
 {
+    FPnCtrl->CommitTyped();
     if (NoPost)
         return;
     TRec *rec = FPnCtrl->Rec();
@@ -221,6 +229,18 @@ void TFmCrd::CancelCheck()
 {
     if (NoCancel)
         return;
+    if (FSavedForDetail) {
+        // The record was saved only so that detail rows could be added to it: cancelling the card takes it back,
+        // with those rows, unless the user keeps it.
+        const int answer = MsgDlg(QStringLiteral("Запись уже сохранена, чтобы добавить в нее подчиненные записи. "
+                                                 "Удалить ее вместе с подчиненными записями?"),
+                                  TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel, this);
+        if (answer == mrYes)
+            DeleteSavedForDetail();
+        else if (answer != mrNo)
+            Abort();
+        return;
+    }
     if (FPnCtrl && FPnCtrl->Modified() &&
         MsgDlg(QStringLiteral("Отменить изменения?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
         Abort();
@@ -236,10 +256,37 @@ void TFmCrd::reject()
     TForm::reject();
 }
 
+void TFmCrd::DeleteSavedForDetail()
+{
+    const qint64 id = RecId();
+    DB().StartTransaction();
+    try {
+        TWaitCursor wait;
+        // The rows of the detail books first (their links may forbid deleting a parent that has children), then
+        // the record; rows further down go by their links' rules.
+        if (FWinDetBk)
+            for (int i = 0; i < FWinDetBk->Count(); ++i)
+                if (auto *det = dynamic_cast<TWinDetTbl *>(FWinDetBk->Items(i)); det && det->Dep()) {
+                    const TFld *link = det->Dep()->ChildFld();
+                    DB().DelRows(link->Obj()->Table(), {link->Field()}, {id});
+                }
+        FPnCtrl->Rec()->Delete();
+        DB().CommitTransaction();
+    } catch (...) {
+        DB().RollbackTransaction();
+        throw;
+    }
+    FSavedForDetail = false;
+    if (OnCrdDelete)
+        OnCrdDelete(id);
+}
+
 void TFmCrd::DetNeedParentPost()
 {
     const bool wasNew = FPnCtrl->Rec()->New;
     Save();
+    if (wasNew)
+        FSavedForDetail = true;
     if (wasNew && FWinDetBk) {
         FWinDetBk->SetParentId(FPnCtrl->RecId());
         FWinDetBk->Open();

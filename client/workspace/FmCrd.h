@@ -23,7 +23,9 @@ enum TCardMode { cmAdd, cmEdit, cmFltr, cmDesig, cmCustom };
 // The card of one record: controls built from a card definition of the object (TPnCtrl), optional detail books
 // below a splitter, OK and Cancel. Modes: adding, changing, the quick filter, the designer's preview and custom
 // dialogs built on system cards. Enter (without Shift) is OK, Esc is Cancel. OK saves the record in a transaction
-// of its own (unless NoPost) and calls OnCrdChange; an error keeps the card open at the control concerned.
+// of its own (unless NoPost) and calls OnCrdChange; an error keeps the card open at the control concerned. A new
+// record that was saved so that detail rows could be added is offered for deletion, with those rows, when the card
+// is cancelled (OnCrdDelete then tells the caller).
 //
 //   auto fm = CrdCreate(orders, cmAdd);
 //   fm->Init();
@@ -73,6 +75,8 @@ public:
 
     bool NoPost = false, NoCancel = false, NoDetail = false;
     std::function<void(qint64 AId, bool ANew)> OnCrdChange;
+    // The record saved for its detail rows was deleted again when the card was cancelled.
+    std::function<void(qint64 AId)> OnCrdDelete;
 
     // The resize rules: the client width to a multiple of 8; the control area to whole rows of 22 plus 16
     // (SnapCtrlHeight), or, with detail books, to a multiple of 8.
@@ -91,6 +95,8 @@ protected:
     // Builds the form after the card definition is loaded.
     void BuildForm();
     void DetNeedParentPost();
+    // Deletes the record saved for its detail rows, with the rows of the detail books, in a transaction of its own.
+    void DeleteSavedForDetail();
 
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     void showEvent(QShowEvent *AEvent) override;
@@ -108,6 +114,8 @@ protected:
     TSplitter *FSp = nullptr;
     std::unique_ptr<TWinDetBk> FWinDetBk;
     TPnBotBtns *FPnBotBtns = nullptr;
+    // A new record was saved so that detail rows could be added, and OK has not been pressed since.
+    bool FSavedForDetail = false;
     bool FSnapping = false;
     QSize FBuiltSize;
     bool FBuilt = false;

@@ -136,6 +136,11 @@ void TPnCtrl::CheckMand()
     });
 }
 
+void TPnCtrl::CommitTyped()
+{
+    forEachWinCtrl(FRootWinCtrl.get(), [](TWinCtrl *w) { w->CommitText(); });
+}
+
 void TPnCtrl::Post()
 {
     try {

@@ -34,6 +34,9 @@ public:
     virtual void SetRecId(qint64 AId);
     // A new record: defaults, the parent's key in the link's field, formulas; then the read-only rules.
     virtual void SetDefaultValues(TDep *ADep, const Variant &AParentId);
+    // Takes the text typed into number and date boxes that the user has not left yet (OK with the cursor still
+    // there); raises at the first box whose text is no value of its field.
+    void CommitTyped();
     // Raises the mandatory-field message at the first empty mandatory control, after bringing it into view.
     virtual void CheckMand();
     // Writes the record inside the caller's transaction; a record-item error points at its control.

@@ -97,23 +97,52 @@ void TPnGrpTbl::SetupTree()
             m_pnTbl->ChangeGrpId(ADrop);
     };
     m_pnTreeGrp->OnBeforeDelete = [this](TTreeGrpItem *AItem) { ReleaseRows(AItem); };
+    m_pnTreeGrp->OnCountRows = [this](TTreeGrpItem *AItem) { return CountRows(AItem); };
+    // The tree starts on the root: the grid shows its rows from the first open.
+    NoOpen = true;
+    TreeChange();
+    NoOpen = false;
 }
 
 void TPnGrpTbl::TreeChange()
 {
     m_pnTbl->Close();
     const Variant grp = m_pnTreeGrp->RecId();
-    if (!grp.isNull()) {
+    m_pnTbl->RemoveExtraFltr(m_fltr.get());
+    // A group shows its own rows; the root, which stands for the whole hierarchy, shows every row, so that rows
+    // without a group (released by a deleted group) are found there.
+    const TTreeGrpItem *root = m_pnTreeGrp->Tree()->RootTreeItem();
+    if (!grp.isNull() && !(root && root->Id() == grp)) {
         m_pnTbl->AddExtraFltr(m_fltr.get());
         m_fltrIt->SetValue(grp);
-        m_grpDefaultValue->Value = grp;
-        if (!NoOpen)
-            m_pnTbl->Open();
-    } else {
-        m_pnTbl->RemoveExtraFltr(m_fltr.get());
-        m_grpDefaultValue->Value = Variant::null();
-        m_pnTbl->Open();
     }
+    m_grpDefaultValue->Value = grp;
+    if (!NoOpen)
+        m_pnTbl->Open();
+}
+
+qint64 TPnGrpTbl::CountRows(TTreeGrpItem *AItem)
+{
+    TObj *obj = m_pnTbl->Obj();
+    TDep *treeLink = obj->GetObjTreeLink();
+    TObj *grpObj = treeLink->ParentObj();
+    auto q = DB().CreateIBSQLS();
+    q->setSQL(QStringList{
+        QStringLiteral("select count(*)"),
+        QStringLiteral("from %1 T0").arg(obj->Table()),
+        QStringLiteral("where T0.%1 in (").arg(treeLink->ChildFld()->Field()),
+        QStringLiteral("  select T1.%1").arg(grpObj->PKFld->Field()),
+        QStringLiteral("  from %1 T1").arg(grpObj->Table()),
+        QStringLiteral("  where T1.%1 >= :LFT and T1.%2 <= :RGT)")
+            .arg(grpObj->GetFldBySId(QStringLiteral("Lft"))->Field(),
+                 grpObj->GetFldBySId(QStringLiteral("Rgt"))->Field())}
+                  .join(QStringLiteral("\r\n")));
+    q->setParam(QStringLiteral("LFT"), AItem->Lft());
+    q->setParam(QStringLiteral("RGT"), AItem->Rgt());
+    q->execQuery();
+    const qint64 count = q->eof() ? 0 : q->field(0).toInt();
+    q->close();
+    return count;
 }
 
 void TPnGrpTbl::ReleaseRows(TTreeGrpItem *AItem)
@@ -154,10 +183,13 @@ void TPnGrpTbl::Open(const Variant &ASelectedId)
         q->execQuery();
         const Variant grp = q->eof() ? Variant::null() : q->field(0);
         q->close();
-        if (!grp.isEmpty()) {
+        // A row without a group is shown under the root.
+        const TTreeGrpItem *root = m_pnTreeGrp->Tree()->RootTreeItem();
+        const Variant focus = !grp.isEmpty() ? grp : root ? root->Id() : Variant::null();
+        if (!focus.isEmpty()) {
             NoOpen = true;
             try {
-                m_pnTreeGrp->SetFocusRecId(grp);
+                m_pnTreeGrp->SetFocusRecId(focus);
             } catch (...) {
                 NoOpen = false;
                 throw;

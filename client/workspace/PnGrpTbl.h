@@ -16,7 +16,8 @@ class TPnTreeGrp;
 class TTreeGrpItem;
 
 // A table panel with the group tree of its object beside it (only for objects with a tree grouping): the grid shows
-// the rows of the focused group; rows dragged onto another group move there. UI thread only.
+// the rows of the focused group, or every row while the root is focused (as it is at first; rows without a group
+// are found there); rows dragged onto another group move there. UI thread only.
 class TPnGrpTbl : public TSPanel
 {
     Q_OBJECT
@@ -41,9 +42,12 @@ private:
     void TreeChange();
     // Sets the tree link to Null for the rows of the group being deleted and of its subgroups.
     void ReleaseRows(TTreeGrpItem *AItem);
+    // The rows of the group and of its subgroups.
+    qint64 CountRows(TTreeGrpItem *AItem);
 
     TPnTbl *m_pnTbl = nullptr;
     TPnTreeGrp *m_pnTreeGrp = nullptr;
+    // The group filter: the focused group's own rows (none for the root).
     std::unique_ptr<TFltr> m_fltr;
     TFltrIt *m_fltrIt = nullptr;
     TFldValue *m_grpDefaultValue = nullptr;

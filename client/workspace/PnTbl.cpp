@@ -961,6 +961,10 @@ bool TPnTbl::Add()
         crd->SetDefaultValues(nullptr, Variant::null());
     PrepareCrd(crd.get());
     crd->OnCrdChange = [this](qint64 id, bool isNew) { CrdChange(id, isNew); };
+    crd->OnCrdDelete = [this](qint64 id) {
+        if (RecId() == Variant(id))
+            RemoveFocusedRow();
+    };
     QApplication::restoreOverrideCursor();
     const bool ok = crd->Execute(m_vt);
     QApplication::setOverrideCursor(Qt::WaitCursor);

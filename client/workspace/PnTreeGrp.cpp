@@ -6,6 +6,7 @@
 #include "client/workspace/TblModel.h"
 #include "client/workspace/VT.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/Format.h"
 #include "foundation/MsgDlg.h"
 
 #include <QDragMoveEvent>
@@ -63,13 +64,16 @@ void TPnTreeGrp::Init(TObj *AObj)
     Fill();
 }
 
-void TPnTreeGrp::Fill()
+void TPnTreeGrp::Fill(const Variant &AFocusId)
 {
     const QSignalBlocker block(m_vt->selectionModel());
     m_model->clear();
     if (TTreeGrpItem *root = m_tree->RootTreeItem()) {
         AddItems(m_model->invisibleRootItem(), root);
         m_vt->expand(m_model->index(0, 0));
+        // A group is always focused, the root unless another is asked for: the grid beside shows its rows.
+        QStandardItem *focus = AFocusId.isEmpty() ? nullptr : FindItem(m_model->invisibleRootItem(), AFocusId);
+        FocusItem(focus ? focus : m_model->item(0));
     }
 }
 
@@ -179,7 +183,13 @@ void TPnTreeGrp::DeleteGrp()
         return;
     if (it == m_tree->RootTreeItem())
         RaiseErr(QStringLiteral("Корневой элемент удалить нельзя."), this);
-    if (MsgDlg(QStringLiteral("Удалить группу?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
+    // The rows of the group and of its subgroups stay, without a group (they are shown under the root).
+    const qint64 released = OnCountRows ? OnCountRows(it) : 0;
+    const QString question = released > 0
+                                 ? Format(QStringLiteral("Удалить группу?\r\nЗаписей, которые останутся без группы: %d."),
+                                          {released})
+                                 : QStringLiteral("Удалить группу?");
+    if (MsgDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
         return;
     QStandardItem *item = m_model->itemFromIndex(m_vt->currentIndex());
     QStandardItem *parent = item->parent();
@@ -194,8 +204,9 @@ void TPnTreeGrp::DeleteGrp()
 
 void TPnTreeGrp::Reload()
 {
+    const Variant focused = RecId();
     m_tree->Load(FObj);
-    Fill();
+    Fill(focused);
     if (OnChange)
         OnChange();
 }

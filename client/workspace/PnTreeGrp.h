@@ -24,7 +24,7 @@ public:
     explicit TPnTreeGrp(QWidget *AParent);
     ~TPnTreeGrp() override;
 
-    // Loads the group tree of that hierarchy object and expands the root.
+    // Loads the group tree of that hierarchy object, expands the root and focuses it (without OnChange).
     void Init(TObj *AObj);
     // Focuses and selects the group with that id; false when not found or Null.
     bool SetFocusRecId(const Variant &AGrpId);
@@ -48,12 +48,15 @@ public:
     std::function<bool(QObject *ASource, const QMimeData *AData)> OnDragOver;
     std::function<void(const Variant &AFocusedGrpId, const Variant &ADropGrpId)> OnDragDrop;
     std::function<void(TTreeGrpItem *)> OnBeforeDelete;
+    // How many rows lose their group when that group (with its subgroups) is deleted; the delete question says so.
+    std::function<qint64(TTreeGrpItem *)> OnCountRows;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Fill();
+    // Rebuilds the view from the tree and focuses the group with AFocusId, else the root (without OnChange).
+    void Fill(const Variant &AFocusId = Variant::null());
     void AddItems(QStandardItem *AParent, TTreeGrpItem *AItem);
     TTreeGrpItem *FocusedItem() const;
     QStandardItem *FindItem(QStandardItem *AFrom, const Variant &AId) const;

@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +56,15 @@ public:
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override
     {
+        if (AEvent->type() == QEvent::FocusOut) {
+            // Leaving the box for another control takes its typed text; a message box or a popup taking the focus
+            // for a while does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(AEvent)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                if (auto *edit = qobject_cast<QLineEdit *>(AWatched))
+                    m_owner->CommitTextShown(edit);
+            return false;
+        }
         if (AEvent->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(AEvent);
@@ -114,6 +123,31 @@ bool isStrType(TCtrlType t) { return t >= ctStrEdit && t <= ctStrPhone; }
 bool isNumType(TCtrlType t) { return t >= ctInteg && t <= ctNum184; }
 
 int intOf(const Variant &v) { return int(v.toInt()); }
+
+// A typed number beyond what a field of the type can hold (rather than text that is no number at all).
+bool TooLargeFor(TFldType AType, const QString &AText)
+{
+    const LocalFormat::Settings s = LocalFormat::Settings::current();
+    QString t;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (!s.group.isEmpty() && AText.mid(i, s.group.size()) == s.group) {
+            i += s.group.size() - 1;
+            continue;
+        }
+        if (AText.mid(i, s.decimal.size()) == s.decimal) {
+            t += QLatin1Char('.');
+            i += s.decimal.size() - 1;
+            continue;
+        }
+        if (!AText[i].isSpace())
+            t += AText[i];
+    }
+    bool ok = false;
+    const double x = QLocale::c().toDouble(t, &ok);
+    // An INTEGER column; the four-decimal fixed-point range of the client.
+    const double limit = AType == ftInteg ? 2147483648.0 : 922337203685477.0;
+    return ok && std::fabs(x) >= limit;
+}
 
 QString dateTimeFormat()
 {
@@ -194,7 +228,15 @@ void TWinCtrl::connectChange(QWidget *AWidget)
             ShowCurrentException(AWidget);
         }
     };
-    if (auto *e = qobject_cast<QLineEdit *>(AWidget))
+    if (auto *e = qobject_cast<QLineEdit *>(AWidget); e && isNumType(CtrlType())) {
+        // A number is taken when the user leaves the box or presses Enter (or OK, through CommitText), not on every
+        // key: half-typed numbers ("-", "1,") are no error.
+        QObject::connect(e, &QLineEdit::textChanged, e, [this] {
+            if (!FSettingText)
+                FTextPending = true;
+        });
+        QObject::connect(e, &QLineEdit::returnPressed, e, [this, e] { CommitTextShown(e); });
+    } else if (e)
         QObject::connect(e, &QLineEdit::textChanged, e, guarded);
     else if (auto *m = qobject_cast<QPlainTextEdit *>(AWidget))
         QObject::connect(m, &QPlainTextEdit::textChanged, m, guarded);
@@ -301,13 +343,16 @@ void TWinCtrl::CreateControl(QWidget *AParent)
     case ctDate:
     case ctDateTime: {
         auto *d = new TDatePicker(AParent, t == ctDateTime);
-        const QDateTime now = QDateTime::currentDateTime();
+        // Today and now are the common clock's, as everywhere in the client.
+        const double now = DB().CurrentDateTime();
+        const QDate today = DateSerial::toDate(now);
         if (t == ctDate) {
             d->SetDisplayFormat(LocalFormat::Settings::current().dateFormat);
-            d->SetDateTime(QDateTime(now.date(), QTime(0, 0)));
+            d->SetDateTime(QDateTime(today, QTime(0, 0)));
         } else {
+            const QTime time = DateSerial::toTime(now);
             d->SetDisplayFormat(dateTimeFormat());
-            d->SetDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())));
+            d->SetDateTime(QDateTime(today, QTime(time.hour(), time.minute())));
         }
         d->SetShowCheckbox(true);
         d->SetChecked(false);
@@ -352,7 +397,7 @@ void TWinCtrl::CreateControl(QWidget *AParent)
             static_cast<QLineEdit *>(w)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (isNumType(t))
             static_cast<QLineEdit *>(w)->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[-+0-9 \\x00a0\\x202f.,']*")), w));
+                QRegularExpression(QStringLiteral("[-+0-9 \\x{00a0}\\x{202f}.,']*")), w));
         w->show();
     }
     if (FCtrl->HasLabel()) {
@@ -419,7 +464,19 @@ Variant TWinCtrl::GetValue() const
         const QString text = static_cast<QLineEdit *>(w)->text().trimmed();
         if (text == QLatin1String("-"))
             return Variant::null();
-        return DB().StrToVarByFldType(text, ValueFldType());
+        Variant v;
+        bool tooLarge = false;
+        try {
+            v = DB().StrToVarByFldType(text, ValueFldType());
+        } catch (const ExceptionPos &) {
+            if (!TooLargeFor(ValueFldType(), text))
+                throw;
+            tooLarge = true;
+        }
+        // Beyond the exact fixed-point range a decimal could only be kept approximately.
+        if (tooLarge || v.kind() == Variant::Kind::Float)
+            RaiseNumberTooLarge(text, Caption());
+        return v;
     }
     switch (t) {
     case ctStrMemo: return DB().StrToVarByFldType(static_cast<QPlainTextEdit *>(w)->toPlainText(), ftStr);
@@ -463,10 +520,12 @@ void TWinCtrl::SetValue(const Variant &AValue)
     if (isNumType(t)) {
         auto *e = static_cast<QLineEdit *>(w);
         const QString text = DB().VarToStrByFldType(AValue, ValueFldType(), true);
-        if (e->text() != text)
-            e->setText(text);
-        else
-            DoChange();
+        FSettingText = true;
+        e->setText(text);
+        FSettingText = false;
+        FTextPending = false;
+        FCommitted = AValue.isEmpty() ? Variant::null() : AValue;
+        DoChange();
         return;
     }
     switch (t) {
@@ -590,7 +649,57 @@ void TWinCtrl::SetReadOnly(bool AValue)
 }
 
 // A card whose record ignores control events (the quick filter) keeps the user's changes in the control's own flag.
-bool TWinCtrl::Modified() const { return FModified || (FRecItem && FRecItem->Modified); }
+bool TWinCtrl::Modified() const { return FModified || (FRecItem && FRecItem->Modified) || TextPending(); }
+
+bool TWinCtrl::TextPending() const
+{
+    if (auto *d = qobject_cast<TDatePicker *>(FWinControl.data()))
+        return d->TextPending();
+    return FTextPending;
+}
+
+void TWinCtrl::CommitTextShown(QWidget *AWidget)
+{
+    try {
+        CommitText();
+    } catch (...) {
+        ShowCurrentException(AWidget);
+    }
+}
+
+void TWinCtrl::CommitText()
+{
+    if (auto *d = qobject_cast<TDatePicker *>(FWinControl.data())) {
+        if (d->TextPending()) {
+            try {
+                d->CommitText();
+            } catch (...) {
+                ShowWC();
+                throw;
+            }
+        }
+        return;
+    }
+    if (!FTextPending)
+        return;
+    FTextPending = false;
+    try {
+        const Variant value = GetValue();
+        DoChange();
+        FCommitted = value;
+    } catch (const ExceptionPos &e) {
+        // The box shows again what the control holds; the message stands over the box.
+        QLineEdit *edit = Edit();
+        const bool bound = FRecItem && !(Rec && Rec->NoEvents);
+        FSettingText = true;
+        edit->setText(DB().VarToStrByFldType(bound ? FRecItem->Value() : FCommitted, ValueFldType(), true));
+        FSettingText = false;
+        ShowWC();
+        if (e.parent())
+            throw;
+        throw ExceptionPos(e.message(), edit, e.inner());
+    }
+}
 
 void TWinCtrl::SetModified(bool AValue)
 {

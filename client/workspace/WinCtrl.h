@@ -81,6 +81,12 @@ public:
     // control events).
     bool Modified() const;
     void SetModified(bool AValue);
+    // Number and date boxes take typed text when the user leaves them or presses Enter; TextPending tells that
+    // the box holds text not taken yet, and CommitText takes it now (a card does so on OK). CommitText raises, at
+    // the box and after bringing it into view, the message of text that is no value of the field (or a number too
+    // large for it), and shows again what the control holds.
+    bool TextPending() const;
+    void CommitText();
     bool Visible() const { return FVisible; }
     void SetVisible(bool AValue);
     void SetAllowGrayed(bool AValue);
@@ -141,6 +147,10 @@ protected:
     bool FVisible = true;
     bool RecItemChanging = false;
     bool FReadOnly = false;
+    // Number boxes: typed text not taken yet; the box's text is being set from a value; the value last taken.
+    bool FTextPending = false;
+    bool FSettingText = false;
+    Variant FCommitted = Variant::null();
     // The visual control is the parent's panel (the root): not freed.
     bool FWinControlBorrowed = false;
 
@@ -149,6 +159,8 @@ protected:
 
 private:
     friend class TWinCtrlEvents;
+    // CommitText from an event handler: an error is shown at once, over AWidget.
+    void CommitTextShown(QWidget *AWidget);
     void connectChange(QWidget *AWidget);
     std::unique_ptr<QObject> FEvents;
 };

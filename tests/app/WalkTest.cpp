@@ -1,17 +1,25 @@
 // A new user's first session, driven through the real windows: sign in, open orders from "Данные", add an order in
 // its card (the client chosen in the selection dialog, the date picked in the calendar), see the client's order
-// count follow, change and delete the order, sign out and in again. Screenshots of each step go to the folder
+// count follow, change the order, enter a payment of another order by hand (date and sum typed) and see its debt
+// follow, delete the new order, sign out and in again. Screenshots of each step go to the folder
 // "walk-shots" beside the test program (or NORVALEX_SHOTS), for a person to look at; they are not compared.
 #include "client/app/MainForm.h"
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
 #include "client/core/DB.h"
 #include "client/workspace/DatePicker.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/FmSelVal.h"
 #include "client/workspace/MDIData.h"
+#include "client/workspace/MyToolBar.h"
+#include "client/workspace/PageCon.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/PnGrpTbl.h"
 #include "client/workspace/PnTbl.h"
 #include "client/workspace/WinCtrl.h"
+#include "client/workspace/WinDetBk.h"
+#include "foundation/DateSerial.h"
 #include "tests/app/AppSession.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
@@ -20,7 +28,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +35,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -99,6 +108,29 @@ TPnTbl *openData(TMainForm &form, const QString &item)
             return data ? data->PnGrpTbl()->PnTbl() : nullptr;
         }
     return nullptr;
+}
+
+// Runs AAction on the card of that table once it is the modal window (building a card may run the event loop while
+// it asks the service for the date, with the card that opens it still on top).
+void onNextCardOf(const char *ATable, std::function<void(TFmCrd *)> AAction)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    const QString table = QString::fromLatin1(ATable);
+    const QDeadlineTimer deadline(20000);
+    QObject::connect(timer, &QTimer::timeout, [timer, AAction, table, deadline] {
+        auto *fm = qobject_cast<TFmCrd *>(QApplication::activeModalWidget());
+        if (fm && fm->isVisible() && fm->Obj() && fm->Obj()->Table() == table) {
+            timer->stop();
+            timer->deleteLater();
+            AAction(fm);
+        } else if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no card of " << table.toStdString() << " was shown";
+        }
+    });
+    timer->start();
 }
 
 void signIn(const QString &login)
@@ -183,11 +215,10 @@ TEST(Walk, ANewUsersFirstSession)
         ASSERT_NE(dateCtrl, nullptr);
         auto *picker = qobject_cast<TDatePicker *>(dateCtrl->WinControl());
         ASSERT_NE(picker, nullptr);
-        QDateTimeEdit *de = picker->Editor();
-        de->setFocus();
+        picker->Editor()->setFocus();
         // A click on the box's arrow opens the calendar.
-        QTest::mouseClick(de, Qt::LeftButton, {}, QPoint(de->width() - 6, de->height() / 2));
-        QCalendarWidget *cal = de->calendarWidget();
+        QTest::mouseClick(picker->Button(), Qt::LeftButton);
+        QCalendarWidget *cal = picker->Calendar();
         ASSERT_TRUE(WaitFor([cal] { return cal->isVisible(); })) << "the calendar did not open";
         picked = cal->selectedDate().addDays(1);
         QWidget *table = cal->findChild<QAbstractItemView *>();
@@ -235,6 +266,64 @@ TEST(Walk, ANewUsersFirstSession)
     EXPECT_GE(findRow(orders, QStringLiteral("Номер"), QStringLiteral("2024-101")), 0);
     EXPECT_LT(findRow(orders, QStringLiteral("Номер"), QStringLiteral("2024-100")), 0);
 
+    // Order 2024-003 owes 25 960,00. A payment of 1 000,00 is entered in its card, date and sum typed by hand; the
+    // card and the grid show the debt that is left.
+    const QString nbsp = QString(QChar(0x00A0)); // the Russian thousands separator
+    const int third = findRow(orders, QStringLiteral("Номер"), QStringLiteral("2024-003"));
+    ASSERT_GE(third, 0);
+    EXPECT_EQ(cell(orders, third, QStringLiteral("Долг")), (QStringLiteral("25") + nbsp + QStringLiteral("960,00")));
+    bool paid = false;
+    OnNextModal([&](QWidget *w) {
+        auto *fm = qobject_cast<TFmCrd *>(w);
+        ASSERT_NE(fm, nullptr);
+        TPnTbl *pays = nullptr;
+        for (int i = 0; i < fm->WinDetBk()->Count(); ++i)
+            if (auto *det = dynamic_cast<TWinDetTbl *>(fm->WinDetBk()->Items(i));
+                det && det->Dep()->ChildFld()->Obj()->Table() == QLatin1String("PAYMENT"))
+                pays = det->PnTbl();
+        ASSERT_NE(pays, nullptr);
+        fm->WinDetBk()->pc()->SetActiveTabShIndex(1);
+        onNextCardOf("PAYMENT", [&](TFmCrd *p) {
+            auto *date =
+                qobject_cast<TDatePicker *>(p->PnCtrl()->GetWinCtrlByField(QStringLiteral("PAYMENT_DATE"))->WinControl());
+            ASSERT_NE(date, nullptr);
+            QTest::mouseClick(date->Editor(), Qt::LeftButton, {}, QPoint(4, date->Editor()->height() / 2));
+            QApplication::processEvents();
+            QTest::keyClicks(date->Editor(), QStringLiteral("21.3.24"));
+            QLineEdit *sum = edit(p, "PAYMENT_SUM");
+            sum->setFocus();
+            QTest::keyClicks(sum, QStringLiteral("1000.00"));
+            EXPECT_EQ(sum->text(), QStringLiteral("1000,00"));
+            shot(p, QStringLiteral("07-payment-card"));
+            QTest::keyClick(sum, Qt::Key_Return);
+            paid = true;
+        });
+        pays->Grid()->setFocus();
+        TMyToolBtn *add = pays->MyToolBar()->GetByBtnType(TBtnType::btAdd);
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return add->isEnabled(); })) << "the payments' add button stays disabled";
+        QTest::keyClick(pays->Grid(), Qt::Key_Insert);
+        EXPECT_TRUE(paid) << (dialogs.shown.isEmpty() ? std::string("no message")
+                                                      : dialogs.shown.last().message.toStdString());
+        EXPECT_EQ(fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_PAID"))->Edit()->text(), (QStringLiteral("1") + nbsp + QStringLiteral("000,00")));
+        EXPECT_EQ(fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_DEBT"))->Edit()->text(), (QStringLiteral("24") + nbsp + QStringLiteral("960,00")));
+        shot(fm, QStringLiteral("08-order-paid"));
+        QTest::keyClick(edit(fm, "ORD_NUM"), Qt::Key_Return);
+    });
+    clickRow(orders, third, true);
+    ASSERT_TRUE(paid);
+    ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown[0].message.toStdString();
+    orders->Reopen();
+    const int paidRow = findRow(orders, QStringLiteral("Номер"), QStringLiteral("2024-003"));
+    EXPECT_EQ(cell(orders, paidRow, QStringLiteral("Долг")), (QStringLiteral("24") + nbsp + QStringLiteral("960,00")));
+    EXPECT_EQ(form->db()
+                  .SelVals(QStringLiteral("count(*)"), QStringLiteral("PAYMENT"),
+                           {QStringLiteral("ORD_ID"), QStringLiteral("PAYMENT_DATE"), QStringLiteral("PAYMENT_SUM")},
+                           {qint64(3), Variant::fromDateTime(DateSerial::fromDate(QDate(2024, 3, 21))),
+                            Variant::fromScaled(100000, 2)})
+                  .toInt(),
+              1);
+
     // Delete asks and removes it; the client's count goes back.
     dialogs.answers << mrYes;
     clickRow(orders, findRow(orders, QStringLiteral("Номер"), QStringLiteral("2024-101")));
@@ -259,5 +348,5 @@ TEST(Walk, ANewUsersFirstSession)
     ASSERT_TRUE(WaitFor([&] { return form->Inited(); }, 30000));
     EXPECT_TRUE(form->mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(form->miData->menuAction()->isVisible());
-    shot(form.get(), QStringLiteral("07-signed-in-again"));
+    shot(form.get(), QStringLiteral("09-signed-in-again"));
 }

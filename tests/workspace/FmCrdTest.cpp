@@ -222,9 +222,10 @@ TEST_F(FmCrdTest, NewOrderSavedThroughTheKeyboard)
     EXPECT_EQ(e.Value(QStringLiteral("select ORD_NUM") + where).toString(), QStringLiteral("K-77"));
     EXPECT_EQ(e.Value(QStringLiteral("select ORD_NOTE") + where).toString(), QStringLiteral("urgent"));
     EXPECT_EQ(e.Value(QStringLiteral("select CLIENT_ID") + where).toInt(), client.toInt());
+    // Checking the date box took today of the common clock (the service's), not this computer's.
     EXPECT_EQ(QDate::fromString(e.Value(QStringLiteral("select cast(ORD_DATE as varchar(10))") + where).toString(),
                                 Qt::ISODate),
-              QDate::currentDate());
+              e.Now.date());
     EXPECT_FALSE(fm->PnCtrl()->Rec()->New);
 }
 

@@ -1,13 +1,17 @@
 // The table panel with the cards it opens: adding through the card, the quick filter card, duplicating.
 
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/catalog/UOA.h"
 #include "client/engine/SQL.h"
+#include "client/workspace/DatePicker.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/PnTbl.h"
 #include "client/workspace/WinCtrl.h"
+#include "client/workspace/WinDetBk.h"
 #include "tests/engine/UserObjects.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
@@ -18,6 +22,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -99,6 +104,29 @@ struct Grid
     TPnTbl *pn;
 };
 
+// Runs AAction on the card of that table once it is the modal window (building a card may run the event loop while
+// it asks the service for the date, with the card that opens it still on top).
+void OnNextCardOf(const char *ATable, std::function<void(QWidget *)> AAction)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    const QString table = QString::fromLatin1(ATable);
+    const QDeadlineTimer deadline(20000);
+    QObject::connect(timer, &QTimer::timeout, [timer, AAction, table, deadline] {
+        auto *fm = qobject_cast<TFmCrd *>(QApplication::activeModalWidget());
+        if (fm && fm->isVisible() && fm->Obj() && fm->Obj()->Table() == table) {
+            timer->stop();
+            timer->deleteLater();
+            AAction(fm);
+        } else if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no card of " << table.toStdString() << " was shown";
+        }
+    });
+    timer->start();
+}
+
 struct PnTblCrdTest : ::testing::Test
 {
     UserObjects db;
@@ -160,6 +188,80 @@ TEST_F(PnTblCrdTest, QuickFilterCardFiltersAndAnEmptyCardClearsTheFilter)
     OnNextModal([this](QWidget *w) { typeAndPress(w, "CLIENT_EMAIL", QStringLiteral("mail"), Qt::Key_Escape, dialogs); });
     g.key(Qt::Key_F3);
     EXPECT_EQ(keys(*g.pn), all);
+}
+
+TEST_F(PnTblCrdTest, CancellingANewOrderAfterAddingAPaymentOffersToTakeBothBack)
+{
+    // A user with Russian regional settings types the payment's date.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    struct Restore
+    {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{previous};
+    Grid g("ORD");
+    g.pn->ShowCount();
+    const QString orders = QStringLiteral("select count(*) from ORD");
+    const QString payments = QStringLiteral("select count(*) from PAYMENT");
+    const Variant ordersBefore = db.Sel(orders), paymentsBefore = db.Sel(payments);
+    const QString countBefore = countText(*g.pn);
+    const QString question =
+        QStringLiteral("Запись уже сохранена, чтобы добавить в нее подчиненные записи. Удалить ее вместе с "
+                       "подчиненными записями?");
+
+    // A new order; a payment is added in its detail book (which saves the order first), then the card is
+    // cancelled. AAnswers answer the question about the saved order.
+    auto addAndCancel = [&](QList<int> AAnswers) {
+        dialogs.shown.clear();
+        OnNextModal([&, AAnswers](QWidget *w) {
+            auto *fm = qobject_cast<TFmCrd *>(w);
+            ASSERT_NE(fm, nullptr);
+            QTest::keyClicks(edit(w, "ORD_NUM"), QStringLiteral("2024-200"));
+            fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_DATE"))->SetValue(qint64(45371));
+            fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("CLIENT_ID"))->SetValue(qint64(1));
+            TPnTbl *pays = nullptr;
+            for (int i = 0; i < fm->WinDetBk()->Count(); ++i)
+                if (auto *det = dynamic_cast<TWinDetTbl *>(fm->WinDetBk()->Items(i));
+                    det && det->Dep()->ChildFld()->Obj()->Table() == QLatin1String("PAYMENT"))
+                    pays = det->PnTbl();
+            ASSERT_NE(pays, nullptr);
+            OnNextCardOf("PAYMENT", [&](QWidget *p) {
+                // The payment's date and sum typed by hand.
+                auto *pfm = qobject_cast<TFmCrd *>(p);
+                auto *date = qobject_cast<TDatePicker *>(
+                    pfm->PnCtrl()->GetWinCtrlByField(QStringLiteral("PAYMENT_DATE"))->WinControl());
+                date->Editor()->selectAll();
+                QTest::keyClicks(date->Editor(), QStringLiteral("25.3.24"));
+                typeAndPress(p, "PAYMENT_SUM", QStringLiteral("500,56"), Qt::Key_Return, dialogs);
+            });
+            pays->Add();
+            EXPECT_EQ(db.Sel(orders), Variant(ordersBefore.toInt() + 1)) << "the order was saved for its payment";
+            EXPECT_EQ(db.Sel(QStringLiteral("select PAYMENT_DATE || ' ' || PAYMENT_SUM from PAYMENT P join ORD O on "
+                                            "O.ORD_ID = P.ORD_ID where O.ORD_NUM = '2024-200'")),
+                      Variant("2024-03-25 500.56"));
+            dialogs.answers = AAnswers;
+            QTest::keyClick(edit(w, "ORD_NUM"), Qt::Key_Escape);
+            if (fm->isVisible()) // answered Cancel: the card stays; Escape once more, answered No
+                QTest::keyClick(edit(w, "ORD_NUM"), Qt::Key_Escape);
+        });
+        g.key(Qt::Key_Insert);
+    };
+
+    addAndCancel({mrYes});
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message, question);
+    EXPECT_EQ(db.Sel(orders), ordersBefore) << "the order went again";
+    EXPECT_EQ(db.Sel(payments), paymentsBefore) << "with its payment";
+    EXPECT_EQ(countText(*g.pn), countBefore);
+    EXPECT_EQ(g.pn->RowCount(), ordersBefore.toInt()) << "nor is it in the grid";
+
+    // Cancel keeps the card open; No keeps the saved order.
+    addAndCancel({mrCancel, mrNo});
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(db.Sel(orders), Variant(ordersBefore.toInt() + 1));
+    EXPECT_EQ(db.Sel(QStringLiteral("select ORD_DEBT from ORD where ORD_NUM = '2024-200'")),
+              Variant::fromScaled(-50056, 2));
 }
 
 TEST_F(PnTblCrdTest, DuplicatingAnOrderCopiesItsLines)

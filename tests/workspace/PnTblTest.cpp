@@ -334,11 +334,42 @@ TEST_F(PnTblTest, DeletingAGroupReleasesTheRowsOfItsSubtree)
     auto *pg = new TPnGrpTbl(&host);
     pg->InitByUser(obj("GOODS"), nullptr, DB().CurrentUserId);
     pg->Open(Variant::null());
-    // "Электроника" (2) holds good 2 and, in "Ноутбуки" (3), good 1.
+    TPnTbl *pn = pg->PnTbl();
+    auto shown = [&] {
+        pn->GotoEnd();
+        const QList<qint64> k = keys(*pn);
+        return QSet<qint64>(k.begin(), k.end());
+    };
+    // The grid opens on the root, which shows every row.
+    EXPECT_EQ(pg->PnTreeGrp()->RecId(), Variant(qint64(1)));
+    EXPECT_EQ(shown(), (QSet<qint64>{1, 2, 3, 4, 5}));
+
+    // "Электроника" (2) holds good 2 and, in "Ноутбуки" (3), good 1: the question says they lose their group.
     ASSERT_TRUE(pg->PnTreeGrp()->SetFocusRecId(qint64(2)));
+    EXPECT_EQ(shown(), (QSet<qint64>{2}));
+    dialogs.answers = {mrYes};
     pg->PnTreeGrp()->DeleteGrp();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message,
+              QStringLiteral("Удалить группу?\r\nЗаписей, которые останутся без группы: 2."));
     EXPECT_EQ(db.Sel(QStringLiteral("select count(*) from GOODS where GOODGRP_ID is null")), Variant(qint64(2)));
     EXPECT_EQ(db.Sel(QStringLiteral("select count(*) from GOODGRP where GOODGRP_ID in (2, 3)")), Variant(qint64(0)));
+
+    // The released goods are found under the root; a grid opened on one of them focuses the root.
+    ASSERT_TRUE(pg->PnTreeGrp()->SetFocusRecId(qint64(1)));
+    EXPECT_EQ(shown(), (QSet<qint64>{1, 2, 3, 4, 5}));
+    ASSERT_TRUE(pg->PnTreeGrp()->SetFocusRecId(qint64(4)));
+    pg->Open(qint64(1));
+    EXPECT_EQ(pg->PnTreeGrp()->RecId(), Variant(qint64(1)));
+    EXPECT_EQ(pn->RecId(), Variant(qint64(1)));
+
+    // A group without rows is deleted with the plain question.
+    ASSERT_TRUE(pg->PnTreeGrp()->SetFocusRecId(qint64(5)));
+    db.Exec(QStringLiteral("update GOODS set GOODGRP_ID = 4 where GOODGRP_ID = 5"));
+    dialogs.answers = {mrNo};
+    pg->PnTreeGrp()->DeleteGrp();
+    EXPECT_EQ(dialogs.shown.last().message, QStringLiteral("Удалить группу?"));
+    EXPECT_EQ(db.Sel(QStringLiteral("select count(*) from GOODGRP where GOODGRP_ID = 5")), Variant(qint64(1)));
 }
 
 TEST_F(PnTblTest, GroupsAreNamedInTheOneLineInputCard)

@@ -12,11 +12,14 @@
 #include "foundation/DateSerial.h"
 #include "tests/engine/EngineDb.h"
 #include "tests/support/Printers.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTimeEdit>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QToolButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -114,8 +117,10 @@ TEST_F(WinCtrlTest, DateControlsReadNullUntilChecked)
     EXPECT_EQ(picker->DisplayFormat(), QStringLiteral("dd.MM.yyyy"));
     int changes = 0;
     date->OnChange = [&](TWinCtrl *) { ++changes; };
+    // Today is the common clock's (the service says 20 March 2024), not this computer's.
+    EXPECT_EQ(picker->Editor()->text(), QStringLiteral("20.03.2024"));
     QTest::mouseClick(picker->CheckBox(), Qt::LeftButton);
-    EXPECT_EQ(date->Value().toInt(), qint64(DateSerial::fromDate(QDate::currentDate())));
+    EXPECT_EQ(date->Value().toInt(), qint64(DateSerial::fromDate(QDate(2024, 3, 20))));
     EXPECT_EQ(changes, 1);
     date->SetValue(Variant::null());
     EXPECT_FALSE(picker->Checked());
@@ -127,9 +132,149 @@ TEST_F(WinCtrlTest, DateControlsReadNullUntilChecked)
     auto *dtPicker = qobject_cast<TDatePicker *>(dt->WinControl());
     EXPECT_EQ(dtPicker->DisplayFormat(), QStringLiteral("dd.MM.yyyy HH:mm"));
     EXPECT_TRUE(dt->Value().isNull());
+    EXPECT_EQ(dtPicker->Editor()->text(), QStringLiteral("20.03.2024 10:37"));
     dt->SetValue(Variant::fromDateTime(DateSerial::fromDateTime(QDate(2024, 3, 20), QTime(10, 37))));
     EXPECT_EQ(dtPicker->Editor()->text(), QStringLiteral("20.03.2024 10:37"));
     EXPECT_DOUBLE_EQ(dt->Value().toDateTime(), DateSerial::fromDateTime(QDate(2024, 3, 20), QTime(10, 37)));
+}
+
+TEST_F(WinCtrlTest, DatesTypedByHand)
+{
+    ScriptedDialogs dialogs;
+    host.resize(400, 80);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto day = [](int y, int m, int d) { return Variant(qint64(DateSerial::fromDate(QDate(y, m, d)))); };
+    const QString example = QStringLiteral(". Введите дату в виде 15.03.2024.");
+    struct Case
+    {
+        QString typed;
+        Variant start;    // the control's value before
+        Variant expected; // its value after Enter
+        QString error;    // the message shown, if any
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("15.03.2024"), day(2024, 3, 20), day(2024, 3, 15), QString()},
+        {QStringLiteral("15.3.24"), day(2024, 3, 20), day(2024, 3, 15), QString()},
+        {QStringLiteral("5.1.2023"), day(2024, 3, 20), day(2023, 1, 5), QString()},
+        {QStringLiteral("1/2/99"), day(2024, 3, 20), day(1999, 2, 1), QString()},
+        {QStringLiteral("15.03.2024"), Variant::null(), day(2024, 3, 15), QString()},
+        {QString(), day(2024, 3, 20), Variant::null(), QString()},
+        {QStringLiteral("32.13.2024"), day(2024, 3, 20), day(2024, 3, 20),
+         QStringLiteral("Неверная дата \"32.13.2024\"") + example},
+        {QStringLiteral("30.02.2024"), day(2024, 3, 20), day(2024, 3, 20),
+         QStringLiteral("Неверная дата \"30.02.2024\"") + example},
+        {QStringLiteral("15.03"), Variant::null(), Variant::null(), QStringLiteral("Неверная дата \"15.03\"") + example},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto date = make(&host, ctDate);
+        auto *picker = qobject_cast<TDatePicker *>(date->WinControl());
+        date->SetValue(c.start);
+        int changes = 0;
+        date->OnChange = [&](TWinCtrl *) { ++changes; };
+        QLineEdit *ed = picker->Editor();
+        // A click into the day, as people do, then the whole date typed.
+        QTest::mouseClick(ed, Qt::LeftButton, {}, QPoint(4, ed->height() / 2));
+        QApplication::processEvents();
+        ASSERT_TRUE(ed->hasFocus());
+        if (c.typed.isEmpty())
+            QTest::keyClick(ed, Qt::Key_Delete);
+        else
+            QTest::keyClicks(ed, c.typed);
+        EXPECT_TRUE(date->TextPending());
+        dialogs.shown.clear();
+        QTest::keyClick(ed, Qt::Key_Return);
+        EXPECT_FALSE(date->TextPending());
+        const Variant v = date->Value();
+        EXPECT_EQ(v.isNull() ? QString() : v.toString(), c.expected.isNull() ? QString() : c.expected.toString());
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown[0].message.toStdString();
+            EXPECT_EQ(changes, c.start == c.expected ? 0 : 1);
+        } else {
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.shown[0].message, c.error);
+            EXPECT_EQ(changes, 0) << "nothing else changes";
+            EXPECT_EQ(ed->text(), QStringLiteral("20.03.2024")) << "the date shown before comes back";
+        }
+        date.reset();
+    }
+
+    // A date and time; tabbing in selects the whole text, so typing replaces it.
+    auto dt = make(&host, ctDateTime);
+    auto *picker = qobject_cast<TDatePicker *>(dt->WinControl());
+    picker->Editor()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(picker->Editor(), QStringLiteral("5.1.2023 9:05"));
+    dt->CommitText();
+    EXPECT_DOUBLE_EQ(dt->Value().toDateTime(), DateSerial::fromDateTime(QDate(2023, 1, 5), QTime(9, 5)));
+    EXPECT_EQ(picker->Editor()->text(), QStringLiteral("05.01.2023 09:05"));
+    QTest::keyClicks(picker->Editor(), QStringLiteral("x"));
+    EXPECT_EQ(ERROR_TEXT_OF(dt->CommitText()),
+              QStringLiteral("Неверные дата и время \"05.01.2023 09:05x\". Введите их в виде 15.03.2024 14:30."));
+
+    // The calendar still picks a date.
+    auto date = make(&host, ctDate);
+    auto *cal = qobject_cast<TDatePicker *>(date->WinControl());
+    QTest::mouseClick(cal->Button(), Qt::LeftButton);
+    ASSERT_TRUE(cal->Calendar()->isVisible());
+    emit cal->Calendar()->clicked(QDate(2024, 4, 2));
+    EXPECT_FALSE(cal->Calendar()->isVisible());
+    EXPECT_EQ(date->Value().toInt(), qint64(DateSerial::fromDate(QDate(2024, 4, 2))));
+}
+
+TEST_F(WinCtrlTest, NumbersAreCheckedWhenTheBoxIsLeft)
+{
+    ScriptedDialogs dialogs;
+    host.show();
+    const QString nbsp = QString(QChar(0x00A0));
+    struct Case
+    {
+        TCtrlType type;
+        QString keys;
+        QString shown;    // the text after typing: letters are refused silently
+        Variant expected; // the value after Enter (Null for none)
+        QString error;
+    };
+    const QList<Case> cases = {
+        {ctNum182, QStringLiteral("12a,5f"), QStringLiteral("12,5"), Variant::fromScaled(1250, 2), QString()},
+        {ctNum182, QStringLiteral("1") + nbsp + QStringLiteral("000.25"), QStringLiteral("1") + nbsp + QStringLiteral("000,25"),
+         Variant::fromScaled(100025, 2), QString()},
+        {ctInteg, QStringLiteral("-"), QStringLiteral("-"), Variant::null(), QString()},
+        {ctInteg, QStringLiteral("1 234"), QStringLiteral("1 234"), Variant(qint64(1234)), QString()},
+        {ctNum183, QStringLiteral("1,2,3"), QStringLiteral("1,2,3"), Variant::null(),
+         QStringLiteral("Ошибка преобразования строки \"1,2,3\" в тип поля \"Число (3 знака)\".")},
+        {ctNum182, QStringLiteral("10000000000000000"), QStringLiteral("10000000000000000"), Variant::null(),
+         QStringLiteral("Число \"10000000000000000\" слишком велико для поля \"Поле\".")},
+        {ctNum184, QStringLiteral("99999999999999999999"), QStringLiteral("99999999999999999999"), Variant::null(),
+         QStringLiteral("Число \"99999999999999999999\" слишком велико для поля \"Поле\".")},
+        {ctInteg, QStringLiteral("3000000000"), QStringLiteral("3000000000"), Variant::null(),
+         QStringLiteral("Число \"3000000000\" слишком велико для поля \"Поле\".")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        auto w = make(&host, c.type);
+        int changes = 0;
+        w->OnChange = [&](TWinCtrl *) { ++changes; };
+        dialogs.shown.clear();
+        QTest::keyClicks(w->Edit(), c.keys);
+        EXPECT_EQ(w->Edit()->text(), c.shown);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << "no message while typing";
+        EXPECT_EQ(changes, 0);
+        EXPECT_TRUE(w->Modified());
+        QTest::keyClick(w->Edit(), Qt::Key_Return);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_EQ(changes, 1);
+            const Variant v = w->Value();
+            EXPECT_EQ(v.isNull() ? QString() : v.toString(), c.expected.isNull() ? QString() : c.expected.toString());
+        } else {
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.shown[0].message, c.error);
+            EXPECT_EQ(w->Edit()->text(), QString()) << "the box shows again what it held";
+            EXPECT_EQ(changes, 0);
+        }
+    }
 }
 
 TEST_F(WinCtrlTest, CheckBoxIsGrayableOnlyForThreeStateFields)
