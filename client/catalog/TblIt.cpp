@@ -1,5 +1,7 @@
 #include "client/catalog/TblIt.h"
 
+#include <algorithm>
+
 #include "client/catalog/Fld.h"
 #include "client/catalog/FldList.h"
 #include "client/catalog/Obj.h"
@@ -14,6 +16,15 @@ TTblIt *TTblItList::Add(std::unique_ptr<TTblIt> AItem)
 {
     m_items.push_back(AItem.release());
     return m_items.back();
+}
+
+void TTblItList::Remove(TTblIt *AItem)
+{
+    const auto it = std::find(m_items.begin(), m_items.end(), AItem);
+    if (it == m_items.end())
+        return;
+    m_items.erase(it);
+    delete AItem;
 }
 
 void TTblItList::Clear()

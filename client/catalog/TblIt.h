@@ -27,6 +27,8 @@ public:
     std::vector<TTblIt *>::const_iterator end() const { return m_items.end(); }
 
     TTblIt *Add(std::unique_ptr<TTblIt> AItem);
+    // Frees the item (with its children) when it is in the list.
+    void Remove(TTblIt *AItem);
     void Clear();
 
 private:

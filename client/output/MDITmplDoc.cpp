@@ -1,0 +1,267 @@
+#include "client/output/MDITmplDoc.h"
+
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/catalog/UOA.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/output/TmplFldTree.h"
+#include "client/workspace/Align.h"
+#include "client/workspace/App.h"
+#include "client/workspace/MyToolBar.h"
+#include "client/workspace/PageCon.h"
+#include "client/workspace/PnTbl.h"
+#include "client/workspace/WinCtrlEdBtLinks.h"
+#include "client/workspace/WinTitle.h"
+#include "foundation/ExceptionPos.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString WordPreset = QStringLiteral("Документы Word (*.docx)");
+
+template<typename F>
+void Guarded(QWidget *AWidget, F &&AWork)
+{
+    try {
+        AWork();
+    } catch (...) {
+        ShowCurrentException(AWidget);
+    }
+}
+
+void ShowFile(const QString &APath)
+{
+    ShellOpen::Open(QUrl::fromLocalFile(APath));
+}
+
+} // namespace
+
+std::function<QString(QWidget *, bool)> &TMDITmplDoc::AskFileName()
+{
+    static std::function<QString(QWidget *, bool)> f = [](QWidget *AParent, bool ASave) {
+        QString name = ASave ? QFileDialog::getSaveFileName(AParent, QStringLiteral("Сохранить документ"), QString(),
+                                                            WordPreset)
+                             : QFileDialog::getOpenFileName(AParent, QStringLiteral("Открыть документ"), QString(),
+                                                            WordPreset);
+        if (ASave && !name.isEmpty() && !name.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive))
+            name += QStringLiteral(".docx");
+        return name;
+    };
+    return f;
+}
+
+TMDITmplDoc::TMDITmplDoc(QWidget *AParent) : TMDI(AParent)
+{
+    MDIType = TMDIType::mtTmplDoc;
+    setWindowTitle(QStringLiteral("Шаблоны документов"));
+    resize(760, 520);
+    m_tmplDoc.OnShowFile = ShowFile;
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(splitter);
+
+    TObj *tmdc = ObjList().GetObjByTable(QStringLiteral("TMDC"));
+    m_pnTbl = new TPnTbl(splitter);
+    m_pnTbl->InitByUser(tmdc, nullptr, DB().CurrentUserId);
+    m_pnTbl->OnChangeRowFocus = [this] { Guarded(this, [&] { RowFocusChanged(); }); };
+
+    m_right = new QWidget(splitter);
+    auto *right = new QVBoxLayout(m_right);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(2);
+    right->addWidget(TWinTitle::CreateAll(m_right, QStringLiteral("Документ")));
+    m_toolBar = new TMyToolBar(m_right);
+    m_toolBar->AddBtn(TBtnType::btNew, QStringLiteral("Создать"), [this](QObject *) { CreateDocClick(); });
+    m_toolBar->AddBtn(TBtnType::btOpen, QStringLiteral("Открыть"), [this](QObject *) { OpenDocClick(); });
+    m_toolBar->AddBtn(TBtnType::btSave, QStringLiteral("Сохранить"), [this](QObject *) { SaveClick(); });
+    right->addWidget(m_toolBar);
+
+    auto *objRow = new QHBoxLayout;
+    objRow->setContentsMargins(8, 2, 8, 2);
+    objRow->addWidget(new QLabel(QStringLiteral("Объект:"), m_right));
+    m_cbObj = new QComboBox(m_right);
+    m_cbObj->setObjectName(QStringLiteral("cbObj"));
+    m_cbObj->addItem(QString(), QVariant());
+    for (TObj *obj : ObjList())
+        if (!obj->Meta())
+            m_cbObj->addItem(obj->Name(), QVariant::fromValue<qlonglong>(obj->Id()));
+    objRow->addWidget(m_cbObj, 1);
+    right->addLayout(objRow);
+    connect(m_cbObj, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_building)
+            Guarded(this, [&] { ObjChanged(); });
+    });
+
+    right->addWidget(TWinTitle::CreateAll(m_right, QStringLiteral("Поля")));
+    m_fldTree = new TTmplFldTree(m_right);
+    m_fldTree->setFixedHeight(200);
+    right->addWidget(m_fldTree);
+    m_btInsert = new QPushButton(QStringLiteral("Вставить"), m_right);
+    m_btInsert->setObjectName(QStringLiteral("btInsert"));
+    auto *insertRow = new QHBoxLayout;
+    insertRow->setContentsMargins(8, 2, 8, 2);
+    insertRow->addWidget(m_btInsert);
+    m_hint = new QLabel(m_right);
+    m_hint->setObjectName(QStringLiteral("lbHint"));
+    m_hint->setWordWrap(true);
+    insertRow->addWidget(m_hint, 1);
+    right->addLayout(insertRow);
+    connect(m_btInsert, &QPushButton::clicked, this, [this] {
+        Guarded(this, [&] {
+            TTmplFldTree *tree = m_fldTree;
+            if (!m_fldTree->hasFocus() && m_tables->ActiveTabSh())
+                for (TTmplFldTree *t : m_tableTrees)
+                    if (t->parentWidget() == m_tables->ActiveTabSh() && t->currentItem())
+                        tree = t;
+            InsertField(tree);
+        });
+    });
+    connect(m_fldTree, &QTreeWidget::itemDoubleClicked, this,
+            [this] { Guarded(this, [&] { InsertField(m_fldTree); }); });
+    connect(m_fldTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateEnabled(); });
+
+    right->addWidget(TWinTitle::CreateAll(m_right, QStringLiteral("Таблицы")));
+    m_tables = new TPageCon(m_right, beTop);
+    right->addWidget(m_tables, 1);
+
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+
+    m_pnTbl->Open();
+    m_pnTbl->SetFocus();
+    RowFocusChanged();
+}
+
+TMDITmplDoc::~TMDITmplDoc() = default;
+
+void TMDITmplDoc::FormClose()
+{
+    m_pnTbl->SaveUserColumns();
+}
+
+void TMDITmplDoc::RowFocusChanged()
+{
+    m_tmplDoc.SetId(Variant::null());
+    m_tmplDoc.SetId(m_pnTbl->RecId());
+    m_building = true;
+    const int index = m_tmplDoc.Obj() ? m_cbObj->findData(QVariant::fromValue<qlonglong>(m_tmplDoc.Obj()->Id())) : 0;
+    m_cbObj->setCurrentIndex(std::max(0, index));
+    m_building = false;
+    Rebuild();
+}
+
+void TMDITmplDoc::ObjChanged()
+{
+    const QVariant id = m_cbObj->currentData();
+    m_tmplDoc.SetObj(id.isValid() ? ObjList().GetObjById(id.toLongLong()) : nullptr);
+    Rebuild();
+}
+
+void TMDITmplDoc::Rebuild()
+{
+    TObj *obj = m_tmplDoc.Obj();
+    m_fldTree->Build(obj, m_tmplDoc.TblTreeList[0].get());
+    m_tables->Clear();
+    m_tableTrees.clear();
+    if (obj)
+        for (size_t i = 1; i < m_tmplDoc.TblTreeList.size(); ++i) {
+            TTblTree *tree = m_tmplDoc.TblTreeList[i].get();
+            TDep *dep = nullptr;
+            for (TDep *d : obj->ChildList)
+                if (d->Id() == tree->Tag)
+                    dep = d;
+            if (!dep)
+                continue;
+            TObj *child = dep->ChildFld()->Obj();
+            TTabSh *sheet = m_tables->AddTabSh(child->Name2());
+            auto *t = new TTmplFldTree(sheet);
+            ::SetAlign(t, TAlign::alClient);
+            t->Build(child, tree);
+            t->setProperty("depId", QVariant::fromValue<qlonglong>(dep->Id()));
+            connect(t, &QTreeWidget::itemDoubleClicked, this, [this, t] { Guarded(this, [&] { InsertField(t); }); });
+            m_tableTrees.push_back(t);
+        }
+    UpdateEnabled();
+}
+
+void TMDITmplDoc::UpdateEnabled()
+{
+    const bool row = !m_pnTbl->RecId().isEmpty();
+    const bool edit = row && m_pnTbl->CanAcc(aEdit);
+    m_toolBar->setEnabled(edit);
+    m_cbObj->setEnabled(edit);
+    m_fldTree->setEnabled(edit);
+    m_tables->setEnabled(edit);
+    m_btInsert->setEnabled(edit);
+}
+
+void TMDITmplDoc::CreateDocClick()
+{
+    const QString name = AskFileName()(this, true);
+    if (name.isEmpty())
+        return;
+    m_tmplDoc.CreateDoc(name);
+    m_tmplDoc.Save();
+    m_pnTbl->RefreshRow();
+}
+
+void TMDITmplDoc::OpenDocClick()
+{
+    if (m_tmplDoc.FileName.trimmed().isEmpty()) {
+        const QString name = AskFileName()(this, false);
+        if (name.isEmpty())
+            return;
+        m_tmplDoc.FileName = name;
+        m_tmplDoc.Save();
+        m_pnTbl->RefreshRow();
+    }
+    m_tmplDoc.OpenDoc(false);
+}
+
+void TMDITmplDoc::SaveClick()
+{
+    if (m_tmplDoc.FileName.trimmed().isEmpty()) {
+        const QString name = AskFileName()(this, false);
+        if (name.isEmpty())
+            return;
+        m_tmplDoc.FileName = name;
+    }
+    m_tmplDoc.Save();
+    m_pnTbl->RefreshRow();
+}
+
+void TMDITmplDoc::InsertField(TTmplFldTree *ATree)
+{
+    TTblIt *item = ATree->CheckFocused();
+    if (!item)
+        return;
+    const qint64 depId = ATree == m_fldTree ? 0 : ATree->property("depId").toLongLong();
+    const QString placeholder = TTmplDoc::Placeholder(depId, item);
+    QApplication::clipboard()->setText(placeholder);
+    m_hint->setText(depId ? QStringLiteral("«%1» скопировано. Вставьте его (Ctrl+V) в строку таблицы документа: "
+                                           "строка повторится для каждой записи.")
+                                .arg(placeholder)
+                          : QStringLiteral("«%1» скопировано. Вставьте его (Ctrl+V) в документ и сохраните "
+                                           "документ; затем сохраните шаблон.")
+                                .arg(placeholder));
+}
+
+void RegisterMDITmplDoc()
+{
+    RegisterMDIFactory(TMDIType::mtTmplDoc, [](TObj *) -> TMDI * { return new TMDITmplDoc; });
+}
