@@ -118,4 +118,8 @@ void AddSampleTmplDoc(TDB &ADB)
     };
     addTree(Variant::null(), head);
     addTree(dep, lines);
+
+    // The shipped administrator fills it from the orders grid and edits templates at once.
+    ADB.ExecSQL(QStringLiteral("update UOA set UOA_TMDC = 1 where USR_ID = 1 and OBJ_ID = %d"), {ObjOrd});
+    ADB.ExecSQL(QStringLiteral("update USR set USR_TMDC = 1 where USR_ID = 1 and USR_LOGIN = 'admin'"), {});
 }

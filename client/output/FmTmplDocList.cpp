@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {

@@ -10,6 +10,7 @@
 #include "client/output/TmplFldTree.h"
 #include "client/workspace/Align.h"
 #include "client/workspace/App.h"
+#include "client/workspace/EditStrDlg.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnTbl.h"
@@ -78,49 +79,58 @@ TMDITmplDoc::TMDITmplDoc(QWidget *AParent) : TMDI(AParent)
     TObj *tmdc = ObjList().GetObjByTable(QStringLiteral("TMDC"));
     m_pnTbl = new TPnTbl(splitter);
     m_pnTbl->InitByUser(tmdc, nullptr, DB().CurrentUserId);
+    // Templates have no card: a new one is named here, its object and file are chosen on the right.
+    m_pnTbl->DisableAddEditDel();
+    if (m_pnTbl->CanAcc(aEdit)) {
+        m_pnTbl->MyToolBar()->AddBtn(TBtnType::btOther, QStringLiteral("Новый шаблон"),
+                                     [this](QObject *) { NewTemplateClick(); });
+        m_pnTbl->MyToolBar()->AddBtn(TBtnType::btOther, QStringLiteral("Удалить шаблон"),
+                                     [this](QObject *) { DeleteTemplateClick(); });
+    }
     m_pnTbl->OnChangeRowFocus = [this] { Guarded(this, [&] { RowFocusChanged(); }); };
 
+    // The right side is laid out top to bottom by alignment, as the system's panels are.
     m_right = new QWidget(splitter);
-    auto *right = new QVBoxLayout(m_right);
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(2);
-    right->addWidget(TWinTitle::CreateAll(m_right, QStringLiteral("Документ")));
+    TWinTitle::CreateAll(m_right, QStringLiteral("Документ"));
     m_toolBar = new TMyToolBar(m_right);
     m_toolBar->AddBtn(TBtnType::btNew, QStringLiteral("Создать"), [this](QObject *) { CreateDocClick(); });
     m_toolBar->AddBtn(TBtnType::btOpen, QStringLiteral("Открыть"), [this](QObject *) { OpenDocClick(); });
     m_toolBar->AddBtn(TBtnType::btSave, QStringLiteral("Сохранить"), [this](QObject *) { SaveClick(); });
-    right->addWidget(m_toolBar);
 
-    auto *objRow = new QHBoxLayout;
-    objRow->setContentsMargins(8, 2, 8, 2);
-    objRow->addWidget(new QLabel(QStringLiteral("Объект:"), m_right));
-    m_cbObj = new QComboBox(m_right);
+    auto *objRow = new QWidget(m_right);
+    objRow->setFixedHeight(26);
+    ::SetAlign(objRow, TAlign::alTop);
+    auto *objLayout = new QHBoxLayout(objRow);
+    objLayout->setContentsMargins(8, 2, 8, 2);
+    objLayout->addWidget(new QLabel(QStringLiteral("Объект:"), objRow));
+    m_cbObj = new QComboBox(objRow);
     m_cbObj->setObjectName(QStringLiteral("cbObj"));
     m_cbObj->addItem(QString(), QVariant());
     for (TObj *obj : ObjList())
         if (!obj->Meta())
             m_cbObj->addItem(obj->Name(), QVariant::fromValue<qlonglong>(obj->Id()));
-    objRow->addWidget(m_cbObj, 1);
-    right->addLayout(objRow);
+    objLayout->addWidget(m_cbObj, 1);
     connect(m_cbObj, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_building)
             Guarded(this, [&] { ObjChanged(); });
     });
 
-    right->addWidget(TWinTitle::CreateAll(m_right, QStringLiteral("Поля")));
+    TWinTitle::CreateAll(m_right, QStringLiteral("Поля"));
     m_fldTree = new TTmplFldTree(m_right);
     m_fldTree->setFixedHeight(200);
-    right->addWidget(m_fldTree);
-    m_btInsert = new QPushButton(QStringLiteral("Вставить"), m_right);
+    ::SetAlign(m_fldTree, TAlign::alTop);
+    auto *insertRow = new QWidget(m_right);
+    ::SetAlign(insertRow, TAlign::alTop);
+    auto *insertLayout = new QHBoxLayout(insertRow);
+    insertLayout->setContentsMargins(8, 2, 8, 2);
+    m_btInsert = new QPushButton(QStringLiteral("Вставить"), insertRow);
     m_btInsert->setObjectName(QStringLiteral("btInsert"));
-    auto *insertRow = new QHBoxLayout;
-    insertRow->setContentsMargins(8, 2, 8, 2);
-    insertRow->addWidget(m_btInsert);
-    m_hint = new QLabel(m_right);
+    insertLayout->addWidget(m_btInsert, 0, Qt::AlignTop);
+    m_hint = new QLabel(insertRow);
     m_hint->setObjectName(QStringLiteral("lbHint"));
     m_hint->setWordWrap(true);
-    insertRow->addWidget(m_hint, 1);
-    right->addLayout(insertRow);
+    m_hint->setMinimumHeight(34);
+    insertLayout->addWidget(m_hint, 1);
     connect(m_btInsert, &QPushButton::clicked, this, [this] {
         Guarded(this, [&] {
             TTmplFldTree *tree = m_fldTree;
@@ -133,11 +143,10 @@ TMDITmplDoc::TMDITmplDoc(QWidget *AParent) : TMDI(AParent)
     });
     connect(m_fldTree, &QTreeWidget::itemDoubleClicked, this,
             [this] { Guarded(this, [&] { InsertField(m_fldTree); }); });
-    connect(m_fldTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateEnabled(); });
 
-    right->addWidget(TWinTitle::CreateAll(m_right, QStringLiteral("Таблицы")));
+    TWinTitle::CreateAll(m_right, QStringLiteral("Таблицы"));
     m_tables = new TPageCon(m_right, beTop);
-    right->addWidget(m_tables, 1);
+    ::SetAlign(m_tables, TAlign::alClient);
 
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
@@ -208,6 +217,47 @@ void TMDITmplDoc::UpdateEnabled()
     m_fldTree->setEnabled(edit);
     m_tables->setEnabled(edit);
     m_btInsert->setEnabled(edit);
+}
+
+void TMDITmplDoc::NewTemplateClick()
+{
+    QString name;
+    if (!EditStrDlg(QStringLiteral("Новый шаблон"), name, this) || name.trimmed().isEmpty())
+        return;
+    TDB &db = DB();
+    db.StartTransaction();
+    qint64 id = 0;
+    try {
+        id = db.InsRow(QStringLiteral("TMDC"), {QStringLiteral("TMDC_NAME")}, {name.trimmed()}, true);
+        db.CommitTransaction();
+    } catch (...) {
+        db.RollbackTransaction();
+        throw;
+    }
+    m_pnTbl->Close();
+    m_pnTbl->Open(id);
+    RowFocusChanged();
+}
+
+void TMDITmplDoc::DeleteTemplateClick()
+{
+    const Variant id = m_pnTbl->RecId();
+    if (id.isEmpty())
+        RaiseErr(QStringLiteral("Шаблон не выбран."), this);
+    if (MsgDlg(QStringLiteral("Удалить шаблон?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
+        return;
+    TDB &db = DB();
+    db.StartTransaction();
+    try {
+        db.DelRows(QStringLiteral("TMDC"), {QStringLiteral("TMDC_ID")}, {id}, 1);
+        db.CommitTransaction();
+    } catch (...) {
+        db.RollbackTransaction();
+        throw;
+    }
+    m_pnTbl->Close();
+    m_pnTbl->Open();
+    RowFocusChanged();
 }
 
 void TMDITmplDoc::CreateDocClick()

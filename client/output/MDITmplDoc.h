@@ -35,6 +35,9 @@ public:
     const std::vector<TTmplFldTree *> &TableTrees() const { return m_tableTrees; }
     QLabel *Hint() const { return m_hint; }
 
+    // A new template named by the user (its object and file are chosen afterwards); deleting the focused one.
+    void NewTemplateClick();
+    void DeleteTemplateClick();
     void CreateDocClick();
     void OpenDocClick();
     void SaveClick();
