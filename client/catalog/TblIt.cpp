@@ -1,11 +1,11 @@
 #include "client/catalog/TblIt.h"
 
-#include <algorithm>
-
 #include "client/catalog/Fld.h"
 #include "client/catalog/FldList.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
+
+#include <algorithm>
 
 TTblItList::~TTblItList()
 {
@@ -18,13 +18,14 @@ TTblIt *TTblItList::Add(std::unique_ptr<TTblIt> AItem)
     return m_items.back();
 }
 
-void TTblItList::Remove(TTblIt *AItem)
+bool TTblItList::Delete(TTblIt *AItem)
 {
     const auto it = std::find(m_items.begin(), m_items.end(), AItem);
     if (it == m_items.end())
-        return;
+        return false;
     m_items.erase(it);
     delete AItem;
+    return true;
 }
 
 void TTblItList::Clear()

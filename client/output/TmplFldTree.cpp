@@ -114,9 +114,9 @@ void TTmplFldTree::RemoveColumn(TFld *ALink, TFld *AFld)
         return;
     // A link step left without columns goes too.
     TTblIt *parent = item->Parent;
-    parent->TblItList.Remove(item);
+    parent->TblItList.Delete(item);
     if (parent != m_tree->Root.get() && parent->TblItList.IsEmpty())
-        m_tree->Root->TblItList.Remove(parent);
+        m_tree->Root->TblItList.Delete(parent);
     if (m_tree->Root->TblItList.IsEmpty())
         m_tree->Root.reset();
 }
