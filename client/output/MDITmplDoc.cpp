@@ -4,16 +4,18 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
+#include "client/catalog/TblIt.h"
 #include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
-#include "client/output/TmplFldTree.h"
 #include "client/workspace/Align.h"
 #include "client/workspace/App.h"
 #include "client/workspace/EditStrDlg.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
+#include "client/workspace/PnObjTreeChk.h"
 #include "client/workspace/PnTbl.h"
+#include "client/workspace/VT.h"
 #include "client/workspace/WinCtrlEdBtLinks.h"
 #include "client/workspace/WinTitle.h"
 #include "foundation/ExceptionPos.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,7 +119,8 @@ TMDITmplDoc::TMDITmplDoc(QWidget *AParent) : TMDI(AParent)
     });
 
     TWinTitle::CreateAll(m_right, QStringLiteral("Поля"));
-    m_fldTree = new TTmplFldTree(m_right);
+    m_fldTree = new TPnObjTreeChk(m_right, m_tmplDoc.TblTreeList[0].get());
+    m_fldTree->SetShowChecks(true);
     m_fldTree->setFixedHeight(200);
     ::SetAlign(m_fldTree, TAlign::alTop);
     auto *insertRow = new QWidget(m_right);
@@ -133,16 +137,16 @@ TMDITmplDoc::TMDITmplDoc(QWidget *AParent) : TMDI(AParent)
     insertLayout->addWidget(m_hint, 1);
     connect(m_btInsert, &QPushButton::clicked, this, [this] {
         Guarded(this, [&] {
-            TTmplFldTree *tree = m_fldTree;
-            if (!m_fldTree->hasFocus() && m_tables->ActiveTabSh())
-                for (TTmplFldTree *t : m_tableTrees)
-                    if (t->parentWidget() == m_tables->ActiveTabSh() && t->currentItem())
-                        tree = t;
+            // The field tree that had the focus last: the fields' one, or the active table's.
+            TPnObjTreeChk *tree = m_fldTree;
+            if (m_lastTree && m_lastTree != m_fldTree && m_tables->ActiveTabSh() &&
+                m_lastTree->parentWidget() == m_tables->ActiveTabSh())
+                tree = m_lastTree;
             InsertField(tree);
         });
     });
-    connect(m_fldTree, &QTreeWidget::itemDoubleClicked, this,
-            [this] { Guarded(this, [&] { InsertField(m_fldTree); }); });
+    m_fldTree->OnDblClick = [this] { Guarded(this, [&] { InsertField(m_fldTree); }); };
+    m_fldTree->vt()->installEventFilter(this);
 
     TWinTitle::CreateAll(m_right, QStringLiteral("Таблицы"));
     m_tables = new TPageCon(m_right, beTop);
@@ -163,8 +167,29 @@ void TMDITmplDoc::FormClose()
     m_pnTbl->SaveUserColumns();
 }
 
+void TMDITmplDoc::ClearTrees()
+{
+    m_lastTree = nullptr;
+    m_tables->Clear();
+    m_tableTrees.clear();
+    m_fldTree->SetObj(nullptr);
+}
+
+bool TMDITmplDoc::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::FocusIn) {
+        if (m_fldTree->SelfVT(AWatched))
+            m_lastTree = m_fldTree;
+        for (TPnObjTreeChk *t : m_tableTrees)
+            if (t->SelfVT(AWatched))
+                m_lastTree = t;
+    }
+    return TMDI::eventFilter(AWatched, AEvent);
+}
+
 void TMDITmplDoc::RowFocusChanged()
 {
+    ClearTrees();
     m_tmplDoc.SetId(Variant::null());
     m_tmplDoc.SetId(m_pnTbl->RecId());
     m_building = true;
@@ -177,6 +202,7 @@ void TMDITmplDoc::RowFocusChanged()
 void TMDITmplDoc::ObjChanged()
 {
     const QVariant id = m_cbObj->currentData();
+    ClearTrees();
     m_tmplDoc.SetObj(id.isValid() ? ObjList().GetObjById(id.toLongLong()) : nullptr);
     Rebuild();
 }
@@ -184,9 +210,15 @@ void TMDITmplDoc::ObjChanged()
 void TMDITmplDoc::Rebuild()
 {
     TObj *obj = m_tmplDoc.Obj();
-    m_fldTree->Build(obj, m_tmplDoc.TblTreeList[0].get());
-    m_tables->Clear();
-    m_tableTrees.clear();
+    // The column trees are the template's: remember their views before binding, which empties them, then load.
+    auto bind = [](TPnObjTreeChk *APanel, TObj *AObj, TTblTree *ATree) {
+        const Variant tblId = ATree->TblId;
+        APanel->SetObj(AObj);
+        APanel->SetShowChecks(true);
+        if (!tblId.isEmpty())
+            APanel->SetTblId(tblId);
+    };
+    bind(m_fldTree, obj, m_tmplDoc.TblTreeList[0].get());
     if (obj)
         for (size_t i = 1; i < m_tmplDoc.TblTreeList.size(); ++i) {
             TTblTree *tree = m_tmplDoc.TblTreeList[i].get();
@@ -198,11 +230,12 @@ void TMDITmplDoc::Rebuild()
                 continue;
             TObj *child = dep->ChildFld()->Obj();
             TTabSh *sheet = m_tables->AddTabSh(child->Name2());
-            auto *t = new TTmplFldTree(sheet);
+            auto *t = new TPnObjTreeChk(sheet, tree);
             ::SetAlign(t, TAlign::alClient);
-            t->Build(child, tree);
+            bind(t, child, tree);
             t->setProperty("depId", QVariant::fromValue<qlonglong>(dep->Id()));
-            connect(t, &QTreeWidget::itemDoubleClicked, this, [this, t] { Guarded(this, [&] { InsertField(t); }); });
+            t->OnDblClick = [this, t] { Guarded(this, [&] { InsertField(t); }); };
+            t->vt()->installEventFilter(this);
             m_tableTrees.push_back(t);
         }
     UpdateEnabled();
@@ -295,10 +328,15 @@ void TMDITmplDoc::SaveClick()
     m_pnTbl->RefreshRow();
 }
 
-void TMDITmplDoc::InsertField(TTmplFldTree *ATree)
+void TMDITmplDoc::InsertField(TPnObjTreeChk *ATree)
 {
-    TTblIt *item = ATree->CheckFocused();
-    if (!item)
+    const QModelIndex node = ATree->vt()->currentIndex();
+    if (!node.isValid())
+        return;
+    if (!ATree->NodeChecked(node))
+        ATree->CheckNode(node);
+    TTblIt *item = ATree->NodeItem(node);
+    if (!item || !item->TblItList.IsEmpty())
         return;
     const qint64 depId = ATree == m_fldTree ? 0 : ATree->property("depId").toLongLong();
     const QString placeholder = TTmplDoc::Placeholder(depId, item);

@@ -13,7 +13,7 @@ class TMyToolBar;
 class TMyToolBtn;
 class TPageCon;
 class TPnTbl;
-class TTmplFldTree;
+class TPnObjTreeChk;
 
 // "Шаблоны документов": the templates (TMDC rows) on the left; on the right the focused template's document and
 // fields. The document is a .docx file edited in the desktop's word processor: "Создать" writes an empty one and
@@ -30,9 +30,9 @@ public:
     TPnTbl *PnTbl() const { return m_pnTbl; }
     TTmplDoc &TmplDoc() { return m_tmplDoc; }
     QComboBox *ObjBox() const { return m_cbObj; }
-    TTmplFldTree *FldTree() const { return m_fldTree; }
+    TPnObjTreeChk *FldTree() const { return m_fldTree; }
     TPageCon *Tables() const { return m_tables; }
-    const std::vector<TTmplFldTree *> &TableTrees() const { return m_tableTrees; }
+    const std::vector<TPnObjTreeChk *> &TableTrees() const { return m_tableTrees; }
     QLabel *Hint() const { return m_hint; }
 
     // A new template named by the user (its object and file are chosen afterwards); deleting the focused one.
@@ -42,31 +42,35 @@ public:
     void OpenDocClick();
     void SaveClick();
     // Puts the placeholder of the focused field of the tree (tree 0 or a table's tree) on the clipboard.
-    void InsertField(TTmplFldTree *ATree);
+    void InsertField(TPnObjTreeChk *ATree);
 
     // The file dialogs; tests replace them. Empty when cancelled.
     static std::function<QString(QWidget *AParent, bool ASave)> &AskFileName();
 
 protected:
     void FormClose() override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void RowFocusChanged();
     void ObjChanged();
     void Rebuild();
     void UpdateEnabled();
+    // Unbinds the field trees from the template's column trees before these are replaced.
+    void ClearTrees();
 
     TTmplDoc m_tmplDoc{true};
     TPnTbl *m_pnTbl = nullptr;
     TMyToolBar *m_toolBar = nullptr;
     QComboBox *m_cbObj = nullptr;
-    TTmplFldTree *m_fldTree = nullptr;
+    TPnObjTreeChk *m_fldTree = nullptr;
     QPushButton *m_btInsert = nullptr;
     TPageCon *m_tables = nullptr;
-    std::vector<TTmplFldTree *> m_tableTrees;
+    std::vector<TPnObjTreeChk *> m_tableTrees;
     QLabel *m_hint = nullptr;
     QWidget *m_right = nullptr;
     bool m_building = false;
+    TPnObjTreeChk *m_lastTree = nullptr;
 };
 
 // Makes ShowMDI open the templates window (TMDIType::mtTmplDoc).

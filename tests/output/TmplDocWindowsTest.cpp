@@ -4,7 +4,9 @@
 #include "client/core/DB.h"
 #include "client/output/FmTmplDocList.h"
 #include "client/output/MDITmplDoc.h"
-#include "client/output/TmplFldTree.h"
+#include "client/catalog/Fld.h"
+#include "client/workspace/PnObjTreeChk.h"
+#include "client/workspace/VT.h"
 #include "client/outputcore/DocxDoc.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
@@ -54,10 +56,9 @@ struct TmplDocWindows : ::testing::Test
     ShellOpen::THandler m_oldShell;
 };
 
-QTreeWidgetItem *ItemByText(QTreeWidget *tree, const QString &text)
+TFld *Field(const char *table, const char *field)
 {
-    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
+    return ObjList().GetObjByTable(QString::fromLatin1(table))->GetFldByField(QString::fromLatin1(field));
 }
 
 TEST_F(TmplDocWindows, TheOrdersGridFillsTheOrderFormIntoTheRememberedFolderAndOpensIt)
@@ -123,24 +124,26 @@ TEST_F(TmplDocWindows, TheTemplatesWindowShowsChecksCopiesPlaceholdersAndSavesFi
     EXPECT_EQ(w.ObjBox()->currentText(), QStringLiteral("Заказ"));
     ASSERT_EQ(w.Tables()->Count(), 2);
     EXPECT_EQ(w.Tables()->TabSh(0)->Caption(), QStringLiteral("Строки заказов"));
-    QTreeWidgetItem *num = ItemByText(w.FldTree(), QStringLiteral("Номер"));
-    QTreeWidgetItem *note = ItemByText(w.FldTree(), QStringLiteral("Примечание"));
-    ASSERT_TRUE(num && note);
-    EXPECT_EQ(num->checkState(0), Qt::Checked);
-    EXPECT_EQ(note->checkState(0), Qt::Unchecked);
+    const QModelIndex num = w.FldTree()->FindNode({Field("ORD", "ORD_NUM")});
+    const QModelIndex client = w.FldTree()->FindNode({Field("ORD", "CLIENT_ID"), Field("CLIENT", "CLIENT_NAME")});
+    const QModelIndex note = w.FldTree()->FindNode({Field("ORD", "ORD_NOTE")});
+    ASSERT_TRUE(num.isValid() && client.isValid() && note.isValid());
+    EXPECT_TRUE(w.FldTree()->NodeChecked(num));
+    EXPECT_TRUE(w.FldTree()->NodeChecked(client));
+    EXPECT_FALSE(w.FldTree()->NodeChecked(note));
     Grab(&w, "tmpldoc.png");
 
     // Inserting a field checks it and puts its placeholder on the clipboard, with a hint.
-    w.FldTree()->setCurrentItem(note);
+    w.FldTree()->FocusNode(note);
     w.InsertField(w.FldTree());
-    EXPECT_EQ(note->checkState(0), Qt::Checked);
+    EXPECT_TRUE(w.FldTree()->NodeChecked(note));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("[Примечание]"));
     EXPECT_TRUE(w.Hint()->text().contains(QStringLiteral("[Примечание]")));
-    TTmplFldTree *lines = w.TableTrees().at(0);
-    const QList<QTreeWidgetItem *> prices = lines->findItems(QStringLiteral("Цена"), Qt::MatchExactly);
-    ASSERT_EQ(prices.size(), 1) << "the line's own price, not the product's under the link";
-    QTreeWidgetItem *price = prices.first();
-    lines->setCurrentItem(price);
+    TPnObjTreeChk *lines = w.TableTrees().at(0);
+    const QModelIndex price = lines->FindNode({Field("ORDLINE", "ORDLINE_PRICE")});
+    ASSERT_TRUE(price.isValid());
+    EXPECT_TRUE(lines->NodeChecked(price));
+    lines->FocusNode(price);
     w.InsertField(lines);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("[38:Цена]"));
 
