@@ -65,9 +65,7 @@ QRect TMDIPlacement::FitInto(const QRect &ARect, const QSize &AArea)
 
 QString TMDIPlacement::ValueName(const QString &AKey) const
 {
-    QString login = m_db.CurrentUserName;
-    login.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return QStringLiteral("Windows/%1/%2").arg(login, AKey);
+    return QStringLiteral("Windows/%1/%2").arg(m_db.CurrentUserId).arg(AKey);
 }
 
 void TMDIPlacement::Place(QMdiSubWindow *ASub, const QString &AKey)
@@ -133,7 +131,7 @@ bool TMDIPlacement::eventFilter(QObject *AWatched, QEvent *AEvent)
 void TMDIPlacement::Store(QMdiSubWindow *ASub)
 {
     const QString key = ASub->property(KeyProperty).toString();
-    if (key.isEmpty() || m_db.GuidStr.isEmpty() || m_db.CurrentUserName.isEmpty())
+    if (key.isEmpty() || m_db.GuidStr.isEmpty() || m_db.CurrentUserId == 0)
         return;
     QRect normal = ASub->property(NormalProperty).toRect();
     if (!normal.isValid())

@@ -9,7 +9,7 @@ class QMdiSubWindow;
 class TDB;
 
 // Where the work windows of the main window open: each at the size and position the signed-in user left it (kept
-// per database, per login and per window key in the user's settings store, like the last login), or, the first
+// per database, per user id and per window key in the user's settings store, like the last login), or, the first
 // time, at a usable size inside the MDI area, cascaded after the windows already open. A maximised window opens
 // maximised again. Storing happens when a window closes; a failure to store is ignored.
 //
