@@ -543,3 +543,35 @@ TEST(CatalogSave, FieldRecordFollowsTheCardsRules)
     EXPECT_EQ(quiet->RecItemByField(QStringLiteral("FLD_LEN"))->Value().toInt(), 50);
     EXPECT_TRUE(quiet->Frml.IsEmpty());
 }
+
+TEST(CatalogSave, FieldsAndLinksOnACardAreKept)
+{
+    Configurator c;
+    TObj *parent = c.AddObj(QStringLiteral("Проект"));
+    TObj *child = c.AddObj(QStringLiteral("Задача"));
+    TFld *link = c.AddFld(child, ftFK, QStringLiteral("Проект"), parent);
+    TFld *note = c.AddFld(child, ftStr, QStringLiteral("Описание"));
+    c.u.Exec(QStringLiteral("insert into CRD (CRD_ID, OBJ_ID, CRD_NAME, CRD_DEF) values (9001, %1, 'Задача', 1)")
+                 .arg(child->Id()));
+    c.u.Exec(QStringLiteral("insert into CTRL (CTRL_ID, CRD_ID, FLD_ID, CTRLTYPE_ID, CTRL_LFT, CTRL_RGT) values "
+                            "(9001, 9001, null, 1, 1, 6)"));
+    for (int i = 0; i < 2; ++i)
+        c.u.Exec(QStringLiteral("insert into CTRL (CTRL_ID, CRD_ID, FLD_ID, CTRLTYPE_ID, CTRL_LFT, CTRL_RGT) values "
+                                "(%1, 9001, %2, 4, %3, %4)")
+                     .arg(9002 + i)
+                     .arg((i ? note : link)->Id())
+                     .arg(2 + 2 * i)
+                     .arg(3 + 2 * i));
+    EXPECT_EQ(errorOf([&] { DropFld(note); }),
+              QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n- используется в карточках 1 раз(а)"));
+    TDep *dep = child->ParentList.GetByFld(link);
+    ASSERT_NE(dep, nullptr);
+    EXPECT_EQ(errorOf([&] { CheckDeleteDep(dep); }),
+              QStringLiteral("Связь не может быть удалена по следующим причинам:\r\n"
+                             "- поле связи используется в карточках объектов:\r\n"
+                             "  - в объекте \"Задача\" 1 раз(а)"));
+    c.u.Exec(QStringLiteral("delete from CRD where CRD_ID = 9001"));
+    CheckDeleteDep(dep);
+    DropFld(note);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+}
