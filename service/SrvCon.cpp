@@ -32,6 +32,11 @@ TSrvCon::TSrvCon(const QByteArray &transportSecret, QObject *parent)
     // Nobody on this side ever waits for an answer: a client's "answers" are dropped at once.
     MaxStrayAnswers = 0;
     connect(&m_timer, &QTimer::timeout, this, &TSrvCon::dropIdle);
+    m_acceptRetry.setSingleShot(true);
+    connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (m_listener)
+            m_listener->resumeAccepting();
+    });
 }
 
 TSrvCon::~TSrvCon()
@@ -59,6 +64,8 @@ void TSrvCon::Start(quint16 APort, const QHostAddress &AAddress)
     listener->setListenBacklogSize(1024);
     if (!listener->listen(AAddress, APort))
         RaiseErrFmt(QStringLiteral("Не удалось открыть порт %d: %s"), {APort, listener->errorString()});
+    // The listener stops accepting after an error such as "too many open files"; acceptFailed resumes it.
+    connect(listener.get(), &QTcpServer::acceptError, this, [this] { acceptFailed(); });
     m_listener = std::move(listener);
     m_timer.start(IdleCheckInterval);
 }
@@ -68,6 +75,7 @@ void TSrvCon::Stop()
     if (!Listening())
         return;
     m_timer.stop();
+    m_acceptRetry.stop();
     m_listener->close();
     m_listener.reset();
     const QSet<TWSocketServerClient *> clients = m_clients;
@@ -85,8 +93,24 @@ quint16 TSrvCon::Port() const
     return m_listener ? m_listener->serverPort() : 0;
 }
 
+void TSrvCon::acceptFailed()
+{
+    if (!m_acceptFailing && LogWarning)
+        LogWarning(QStringLiteral("Не удалось принять подключение клиента: %1. Приём новых подключений "
+                                  "приостановлен и возобновляется каждые %2 мс.")
+                       .arg(m_listener ? m_listener->errorString() : QString())
+                       .arg(AcceptPause.count()));
+    m_acceptFailing = true;
+    m_acceptRetry.start(AcceptPause);
+}
+
 void TSrvCon::accept(qintptr descriptor)
 {
+    if (m_acceptFailing) {
+        m_acceptFailing = false;
+        if (LogWarning)
+            LogWarning(QStringLiteral("Приём подключений клиентов возобновлён."));
+    }
     auto *client = new TWSocketServerClient(this);
     if (!client->setSocketDescriptor(descriptor)) {
         delete client;
