@@ -71,7 +71,7 @@ protected:
 private:
     class Listener;
     void accept(qintptr descriptor);
-    void acceptFailed();
+    void acceptFailed(const QString &reason);
     void dropIdle();
     void sendDiscon(TLineSocket *socket, const QString &message);
 

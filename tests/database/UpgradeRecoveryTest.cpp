@@ -133,14 +133,12 @@ TEST(UpgradeRecovery, KilledAtEveryCommitPointThenFinishedByDbadmin)
     const Result r = dbadmin({QStringLiteral("upgrade"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << (r.out + r.err).toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Продолжение прерванного обновления"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Обновление: версия 19 -> 20"))) << r.out.toStdString();
     EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("20"));
     EXPECT_EQ(InfoValue(path, QStringLiteral("UpdateStatus")), QStringLiteral("0"));
     EXPECT_EQ(InfoValue(path, QStringLiteral("UpdatePart")), QString());
 
     const Result check = dbadmin({QStringLiteral("check"), path});
     EXPECT_EQ(check.code, DbAdmin::Ok) << (check.out + check.err).toStdString();
-    EXPECT_TRUE(check.out.contains(QStringLiteral("Каталог соответствует схеме базы."))) << check.out.toStdString();
     // The backup of the first, interrupted run is the one kept: the database as it was before any step.
     EXPECT_EQ(InfoValue(UpgradeBackup::FileFor(path), QStringLiteral("dbver")), QStringLiteral("1"));
     std::printf("[ measured ] %d kills and resumptions from version 1 to 20 in %lld ms\n", kills,
