@@ -29,7 +29,6 @@ constexpr qint64 FldCtrlName = 29, FldFltrItTp = 137, FldFrmlType = 149, FldFrml
 constexpr qint64 TblFld = 9, TblFldDev = 10, TblObj = 40, TblObjDev = 41, TblUsr = 60;
 constexpr qint64 CrdFld = 14, CrdFldDev = 15, CrdObj = 27, CrdObjDev = 28, CrdFldType = 31, CrdTriDst = 34,
                  CrdTri = 35, CrdUsr = 50;
-constexpr qint64 AccfNoAccess = 1, AccfPermDefHide = 7;
 
 // Card rows: 22 pixels apart; labels at 8 (152 wide), editors at 168 (296 wide).
 constexpr int RowHeight = 22, LabelLeft = 8, LabelWidth = 152, LabelHeight = 13, LabelShift = 4, CtrlLeft = 168,
@@ -161,13 +160,18 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
     }
     m_resumePart = 0;
     // Raised outside the handler: the user sees which step failed, not the step's own error.
-    if (failed) {
-        QString message = Format(QStringLiteral("Ошибка при обновлении базы данных c версии %d на версию %d."),
-                                 {AVer, AVer + 1});
-        if (!BackupFile.isEmpty())
-            message += QStringLiteral("\nРезервная копия базы до обновления: %1. Когда причина устранена, команда "
-                                      "\"dbadmin upgrade %2\" продолжит обновление с этого шага. %3")
-                           .arg(BackupFile, m_db.GetDatabaseName(), UpgradeBackup::RestoreHint(m_db.GetDatabaseName()));
+    if (!failed)
+        return;
+    const QString message = Format(QStringLiteral("Ошибка при обновлении базы данных c версии %d на версию %d."),
+                                   {AVer, AVer + 1});
+    if (BackupFile.isEmpty())
+        RaiseErr(message);
+    // The backup and what to do with it follow the message (its inner error).
+    try {
+        RaiseErr(QStringLiteral("Резервная копия базы до обновления: %1. Когда причина устранена, команда "
+                                "\"dbadmin upgrade %2\" продолжит обновление с этого шага. %3")
+                     .arg(BackupFile, m_db.GetDatabaseName(), UpgradeBackup::RestoreHint(m_db.GetDatabaseName())));
+    } catch (...) {
         RaiseErr(message);
     }
 }
@@ -755,7 +759,8 @@ void TUpdateDB::Update11to12(bool &ASafe)
     for (const auto &[sid, name] : funcs)
         m_db.InsRow(QStringLiteral("FLTRITFN"), {QStringLiteral("FLTRITFN_SID"), QStringLiteral("FLTRITFN_NAME")},
                     {QString::fromUtf8(sid), QString::fromUtf8(name)});
-    m_db.ExecSQL(QStringLiteral("update FLTRIT set FLTRITTOV_ID = 1"), {});
+    // By SID: a run killed after inserting the rows has used up their first keys (sequences ignore rollbacks).
+    m_db.ExecSQL(QStringLiteral("update FLTRIT set FLTRITTOV_ID = %d"), {GetCodeId(QStringLiteral("FLTRITTOV"), QStringLiteral("Const"))});
 }
 
 void TUpdateDB::Update12to13(bool &)
@@ -837,7 +842,8 @@ void TUpdateDB::Update14to15(bool &ASafe)
         for (const auto &[sid, lvl] : levels)
             m_db.InsRow(QStringLiteral("ACCF"), {QStringLiteral("ACCF_SID"), QStringLiteral("ACCF_NAME")},
                         {QString::fromUtf8(sid), QString::fromUtf8(lvl)});
-        m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d"), {AccfNoAccess});
+        m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d"),
+                     {GetCodeId(QStringLiteral("ACCF"), QStringLiteral("NoAccess"))});
     }
     CommitPart(ASafe);
     const qint64 accf = GetFldId(QStringLiteral("FLTR"), QStringLiteral("ACCF_ID"));
@@ -924,7 +930,8 @@ void TUpdateDB::Update18to19(bool &ASafe)
     if (Todo()) {
         // System filters hide themselves and apply to everybody; one filter now serves the filter table and the
         // filters of an object, replacing filters 3 and 7.
-        m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d where FLTR_DEV = 1"), {AccfPermDefHide});
+        m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d where FLTR_DEV = 1"),
+                     {GetCodeId(QStringLiteral("ACCF"), QStringLiteral("PermDefHide"))});
         m_db.ExecSQL(QStringLiteral("update FLTR set OBJ_ID = %d, DEP_ID = %d where FLTR_ID = 1"), {ObjFltr, 4}, 1);
         m_db.ExecSQL(QStringLiteral("delete from FLTR where FLTR_ID in (3, 7)"), {}, 2);
 

@@ -145,6 +145,21 @@ TEST(UpgradeRecovery, KilledAtEveryCommitPointThenFinishedByDbadmin)
                 static_cast<long long>(timer.elapsed()));
 }
 
+// Keys come from sequences, which a killed transaction does not give back: a resumed step finds the code rows it
+// made by their SIDs, not by the keys the first run would have given them.
+TEST(UpgradeRecovery, AResumedStepFindsItsCodeRowsBySId)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.fdb"));
+    CreateDatabaseAtVersion(path, 11);
+    // The code tables of step 11 are committed; their rows and the filter nodes' links to them are not.
+    ASSERT_TRUE(dbadmin({QStringLiteral("upgrade"), path}, QStringLiteral("11.2")).killed);
+    exec(path, QStringLiteral("alter sequence FLTRITTOV_ID restart with 10"));
+    const Result r = run({QStringLiteral("upgrade"), path});
+    ASSERT_EQ(r.code, DbAdmin::Ok) << (r.out + r.err).toStdString();
+    EXPECT_EQ(run({QStringLiteral("check"), path}).code, DbAdmin::Ok);
+}
+
 TEST(UpgradeRecovery, TheClientSaysWhatAKilledUpgradeLeftAndWhatToRun)
 {
     QTemporaryDir dir;
