@@ -1,3 +1,4 @@
+#include "client/admin/ConfCards.h"
 #include "client/app/MainForm.h"
 #include "client/workspace/App.h"
 #include "client/workspace/MDIData.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
 
     // The work windows the main window opens.
     RegisterMDIData();
+    RegisterConfCards();
 
     TMainForm form;
     form.show();

@@ -5,6 +5,7 @@
 #include "client/admin/WinCtrlFrmlFldType.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/FrmlIt.h"
+#include "client/catalog/FrmlParser.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
@@ -24,6 +25,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardItem>
 
@@ -52,6 +54,12 @@ TFmFrml::TFmFrml(const QString &ACaption) : TForm(nullptr)
     setWindowTitle(ACaption);
     FPanel = new TSPanel(this);
     ::SetAlign(FPanel, TAlign::alClient);
+
+    FTextEdit = new QLineEdit(FPanel);
+    FTextEdit->setPlaceholderText(QStringLiteral("Текст формулы"));
+    ::SetAlign(FTextEdit, TAlign::alTop);
+    FTextEdit->installEventFilter(this);
+    connect(FTextEdit, &QLineEdit::textEdited, this, [this] { FTextEdited = true; });
 
     Fvt = VTCreate(FPanel, TVT::vkTree, TAlign::alClient, 0);
     FModel = new TVTTreeModel(this);
@@ -165,6 +173,28 @@ void TFmFrml::ShowFrml()
         ExpandPass(FModel->index(0, 0));
     }
     Fvt->scrollToTop();
+    ShowText();
+}
+
+void TFmFrml::ShowText()
+{
+    FTextEdit->setText(Frml.Text());
+    FTextEdited = false;
+}
+
+void TFmFrml::ApplyText()
+{
+    TFrml parsed;
+    try {
+        FrmlFromText(parsed, FTextEdit->text(), Obj);
+    } catch (const EFrmlParse &e) {
+        FTextEdit->setFocus();
+        FTextEdit->setCursorPosition(e.Position);
+        throw ExceptionPos(e.message(), FTextEdit);
+    }
+    Frml.Assign(parsed);
+    ShowFrml();
+    FModified = true;
 }
 
 void TFmFrml::ExpandPass(const QModelIndex &AIndex)
@@ -302,6 +332,7 @@ void TFmFrml::AddNode(TNodeKind AKind)
             Fvt->expand(parentItem->index());
     }
     FModified = true;
+    ShowText();
 }
 
 void TFmFrml::ChangeNode(TNodeKind AKind)
@@ -318,6 +349,7 @@ void TFmFrml::ChangeNode(TNodeKind AKind)
     for (QModelIndex i = IndexOf(node); i.isValid(); i = i.parent())
         FModel->Repaint(i);
     FModified = true;
+    ShowText();
 }
 
 void TFmFrml::DeleteNode()
@@ -343,6 +375,7 @@ void TFmFrml::DeleteNode()
     }
     FFocusedFrmlIt = FrmlItOf(Fvt->currentIndex());
     FModified = true;
+    ShowText();
 }
 
 bool TFmFrml::CanMove(TFrmlIt *ADragged, TFrmlIt *ATarget) const
@@ -376,11 +409,24 @@ bool TFmFrml::MoveNode(TFrmlIt *ADragged, TFrmlIt *ATarget)
         Fvt->expand(target->index());
     if (wasExpanded)
         Fvt->expand(row.first()->index());
+    ShowText();
     return true;
 }
 
 bool TFmFrml::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AWatched == FTextEdit && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter reads the text into the tree (the dialog stays open).
+            try {
+                ApplyText();
+            } catch (...) {
+                ShowCurrentException(FTextEdit);
+            }
+            return true;
+        }
+    }
     if (AWatched == Fvt && AEvent->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Delete) {
         DeleteNode();
@@ -415,6 +461,9 @@ bool TFmFrml::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TFmFrml::Ok()
 {
+    // Text typed and not read yet counts as the formula.
+    if (FTextEdited)
+        ApplyText();
     if (Frml.IsEmpty())
         return;
     TFrmlIt *errIt = nullptr;
@@ -451,7 +500,7 @@ void TFmFrml::Ok()
 
 void TFmFrml::CancelCheck()
 {
-    if (FModified &&
+    if ((FModified || FTextEdited) &&
         MsgDlg(QStringLiteral("Отменить изменения?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
         Abort();
 }

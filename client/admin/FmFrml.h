@@ -5,6 +5,7 @@
 
 #include <QModelIndex>
 
+class QLineEdit;
 class QMenu;
 class QStandardItem;
 class TFrmlIt;
@@ -16,7 +17,8 @@ class TVT;
 
 // The formula editor: a computed field's formula as a tree, built node by node from the popup menu (functions from
 // the function table, field operands from the field tree, also through links, typed constants from a small card),
-// rearranged by dragging a node onto another. An expanded node shows
+// rearranged by dragging a node onto another, or typed in its text form in the box above the tree ("Цена *
+// Количество", Enter reads it into the tree, a fault is shown with its position). An expanded node shows
 // its own text, a collapsed one its whole sub-expression, so the tree reads as the expression.
 //
 //   TFmFrml fm(QStringLiteral("Формула"));
@@ -55,6 +57,10 @@ public:
     // its own subtree). Does not count as a modification.
     bool CanMove(TFrmlIt *ADragged, TFrmlIt *ATarget) const;
     bool MoveNode(TFrmlIt *ADragged, TFrmlIt *ATarget);
+    // Replaces the formula by the one typed in the text box; a fault raises "Ошибка в формуле в позиции %d: ..." at
+    // the box, with the cursor put at the position of the problem.
+    void ApplyText();
+    QLineEdit *TextEdit() const { return FTextEdit; }
 
     TFrmlIt *FocusedFrmlIt() const { return FFocusedFrmlIt; }
     void FocusFrmlIt(TFrmlIt *AFrmlIt);
@@ -84,10 +90,15 @@ private:
     void ShowFrml();
     void AddTreeNode(QStandardItem *AParent, TFrmlIt *AFrmlIt);
     void ExpandPass(const QModelIndex &AIndex);
+    // The text box shows the formula as it now stands.
+    void ShowText();
     QStandardItem *ItemOf(const TFrmlIt *AFrmlIt) const;
     static TFrmlIt *FrmlItOf(const QModelIndex &AIndex);
 
     TSPanel *FPanel = nullptr;
+    QLineEdit *FTextEdit = nullptr;
+    // The text box holds what the user typed, not yet read into the tree.
+    bool FTextEdited = false;
     TVT *Fvt = nullptr;
     TVTTreeModel *FModel = nullptr;
     TPnBotBtns *FPnBotBtns = nullptr;
