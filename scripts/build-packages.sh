@@ -49,7 +49,7 @@ Upstream-Name: norvalex
 Source: https://norvalex.example/platform
 
 Files: *
-Copyright: Norvalex Platform team
+Copyright: 2024-2026 Norvalex Platform team
 License: proprietary
  All rights reserved.
 EOF
@@ -73,7 +73,11 @@ shlib_depends() {
   local root="$work/$1"
   mkdir -p "$work/shlibs/debian"
   printf 'Source: norvalex\n\nPackage: %s\nArchitecture: any\n' "$1" > "$work/shlibs/debian/control"
-  (cd "$work/shlibs" && dpkg-shlibdeps -O -e"$root"/usr/lib/norvalex/bin/* 2>/dev/null) | sed -n 's/^shlibs:Depends=//p'
+  local args=() f
+  for f in "$root"/usr/lib/norvalex/bin/*; do
+    [ -L "$f" ] || args+=("-e$f")
+  done
+  (cd "$work/shlibs" && dpkg-shlibdeps -O "${args[@]}" 2>/dev/null) | sed -n 's/^shlibs:Depends=//p'
 }
 
 write_control() {

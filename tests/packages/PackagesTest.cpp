@@ -13,18 +13,18 @@
 
 namespace {
 
-struct Run
+struct ProcessRun
 {
     int code = -1;
     QString out;
 };
 
-Run Exec(const QString &program, const QStringList &args, int timeoutMs = 600000)
+ProcessRun Exec(const QString &program, const QStringList &args, int timeoutMs = 600000)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    Run r;
+    ProcessRun r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
@@ -48,7 +48,7 @@ TEST(Packages, BuildInstallAndRun)
     if (::geteuid() != 0)
         GTEST_SKIP() << "installing packages needs root";
     QTemporaryDir out;
-    const Run built = Exec(QStringLiteral("bash"),
+    const ProcessRun built = Exec(QStringLiteral("bash"),
                            {QStringLiteral(NORVALEX_SOURCE_DIR "/scripts/build-packages.sh"), QStringLiteral("--bin-dir"),
                             QCoreApplication::applicationDirPath(), QStringLiteral("--out"), out.path()});
     ASSERT_EQ(built.code, 0) << built.out.toStdString();
@@ -68,7 +68,7 @@ TEST(Packages, BuildInstallAndRun)
              QStringLiteral("./usr/sbin/norvalex-install-server")}},
     };
     for (const auto &c : contents) {
-        const Run listing = Exec(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), debs[c.deb]});
+        const ProcessRun listing = Exec(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), debs[c.deb]});
         for (const QString &path : c.paths)
             EXPECT_TRUE(listing.out.contains(QLatin1Char(' ') + path)) << path.toStdString();
     }
@@ -76,7 +76,7 @@ TEST(Packages, BuildInstallAndRun)
     // lintian (installed by scripts/install-deps.sh): no errors.
     if (QFile::exists(QStringLiteral("/usr/bin/lintian"))) {
         for (const QString &deb : debs) {
-            const Run l = Exec(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), deb});
+            const ProcessRun l = Exec(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), deb});
             EXPECT_FALSE(l.out.contains(QStringLiteral("E: "))) << l.out.toStdString();
         }
     } else {
@@ -87,17 +87,17 @@ TEST(Packages, BuildInstallAndRun)
     for (const QString &p : Packages)
         if (Installed(p))
             before << p;
-    const Run inst = Exec(QStringLiteral("apt-get"),
+    const ProcessRun inst = Exec(QStringLiteral("apt-get"),
                           QStringList{QStringLiteral("install"), QStringLiteral("-y"), QStringLiteral("-q"),
                                       QStringLiteral("--no-install-recommends"),
                                       QStringLiteral("-o"), QStringLiteral("DPkg::Lock::Timeout=600")}
                               + debs);
     ASSERT_EQ(inst.code, 0) << inst.out.toStdString();
 
-    const Run dbadmin = Exec(QStringLiteral("/usr/bin/norvalex-dbadmin"), {QStringLiteral("--help")});
+    const ProcessRun dbadmin = Exec(QStringLiteral("/usr/bin/norvalex-dbadmin"), {QStringLiteral("--help")});
     EXPECT_EQ(dbadmin.code, 0) << dbadmin.out.toStdString();
     EXPECT_TRUE(dbadmin.out.contains(QStringLiteral("Использование: dbadmin"))) << dbadmin.out.toStdString();
-    const Run service = Exec(QStringLiteral("/usr/lib/norvalex/bin/coordservice"), {QStringLiteral("--help")});
+    const ProcessRun service = Exec(QStringLiteral("/usr/lib/norvalex/bin/coordservice"), {QStringLiteral("--help")});
     EXPECT_EQ(service.code, 0) << service.out.toStdString();
     EXPECT_TRUE(service.out.contains(QStringLiteral("coordservice"))) << service.out.toStdString();
     EXPECT_EQ(Exec(QStringLiteral("getent"), {QStringLiteral("passwd"), QStringLiteral("norvalex")}).code, 0)
@@ -109,7 +109,7 @@ TEST(Packages, BuildInstallAndRun)
         if (!before.contains(p))
             added << p;
     if (!added.isEmpty()) {
-        const Run rm = Exec(QStringLiteral("apt-get"),
+        const ProcessRun rm = Exec(QStringLiteral("apt-get"),
                             QStringList{QStringLiteral("remove"), QStringLiteral("-y"), QStringLiteral("-q"),
                                         QStringLiteral("-o"), QStringLiteral("DPkg::Lock::Timeout=600")}
                                 + added);
