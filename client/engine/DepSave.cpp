@@ -80,6 +80,7 @@ TDep *SaveDep(TRecDep &ARec, const std::function<void()> &APost)
             fld.Post();
             fldId = fld.RecId();
             column = item(fld, "FLD_FIELD")->AsString();
+            CheckLinkName(child->Table(), column);
             db.CreateField(child->Table(), column, boolOf(item(fld, "FLD_NOTNULL")), boolOf(item(fld, "FLD_DEF0")),
                            ftFK, 1);
             item(ARec, "FLD_ID")->SetValue(fldId);

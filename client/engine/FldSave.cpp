@@ -97,6 +97,13 @@ void CheckFieldName(const QString &AField)
                     {AField});
 }
 
+void CheckLinkName(const QString &ATable, const QString &AField)
+{
+    const QString name = QStringLiteral("FK_") + ATable + QLatin1Char('_') + AField;
+    if (name.size() > 31)
+        RaiseErrFmt(QStringLiteral("Имя внешнего ключа \"%s\" длиннее 31 символа."), {name});
+}
+
 TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
 {
     TDB &db = DB();
@@ -127,6 +134,8 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
         const QString column = item(ARec, "FLD_FIELD")->AsString();
         const qint64 len = item(ARec, "FLD_LEN")->Value().isEmpty() ? 0 : item(ARec, "FLD_LEN")->AsInteger();
         if (isNew && !virt) {
+            if (target)
+                CheckLinkName(obj->Table(), column);
             db.CreateField(obj->Table(), column, boolOf(item(ARec, "FLD_NOTNULL")), boolOf(item(ARec, "FLD_DEF0")),
                            type, int(len));
             if (target) {
@@ -144,8 +153,19 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
                 db.CreateFK(obj->Table(), target->Table(), column, target->PKFld->Field(),
                             db.CodeToFKRule(rule->Value()));
             }
-        } else if (stored && !virt && type == ftStr && len > oldLen) {
-            db.ChangeFldLen(obj->Table(), column, int(len));
+        } else if (stored && !virt) {
+            if (type == ftStr && len > oldLen)
+                db.ChangeFldLen(obj->Table(), column, int(len));
+            // The column follows the flags the catalog keeps for it, so that both stay in agreement.
+            const bool notNull = boolOf(item(ARec, "FLD_NOTNULL")), def0 = boolOf(item(ARec, "FLD_DEF0"));
+            if (type != ftPK && notNull != stored->NotNull())
+                db.ExecSQL(notNull ? QStringLiteral("alter table %s alter %s set not null")
+                                   : QStringLiteral("alter table %s alter %s drop not null"),
+                           {SqlIdent::Check(obj->Table()), SqlIdent::Check(column)});
+            if (def0 != stored->Def0())
+                db.ExecSQL(def0 ? QStringLiteral("alter table %s alter %s set default 0")
+                                : QStringLiteral("alter table %s alter %s drop default"),
+                           {SqlIdent::Check(obj->Table()), SqlIdent::Check(column)});
         }
         if (ARec.FrmlModified) {
             formula.SetId(id);

@@ -32,6 +32,9 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost = {});
 // "Имя поля \"%s\" недопустимо: ..." otherwise.
 constexpr int MaxFieldNameLen = 28;
 void CheckFieldName(const QString &AField);
+// The foreign key of a link column is named "FK_" + table + "_" + column; raises "Имя внешнего ключа \"%s\" длиннее
+// 31 символа." when that does not fit.
+void CheckLinkName(const QString &ATable, const QString &AField);
 
 // Raises "Системное поле удалить нельзя." for a built-in field, or "Поле не может быть удалено по следующим
 // причинам:" followed by the places that still use the field (cards, pivot reports, views, filters, formulas,

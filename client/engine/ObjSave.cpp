@@ -344,8 +344,8 @@ void CheckDeleteObj(TObj *AObj)
                 QStringLiteral("join FLD F on F.FLD_ID = I.FLD_ID"), QStringLiteral("join OBJ C on C.OBJ_ID = F.OBJ_ID"),
                 QStringLiteral("where F.OBJ_ID = :ID"), QStringLiteral("group by M.TMDC_NAME, C.OBJ_NAME")},
                AObj->Id());
-    q->setSQL(QStringLiteral("select count(*) from TRI T join FLD F on F.FLD_ID = T.SFLD_ID or F.FLD_ID = T.S2FLD_ID "
-                             "or F.FLD_ID = T.DFLD_ID where F.OBJ_ID = :ID"));
+    q->setSQL(QStringLiteral("select count(*) from TRI T where exists (select 1 from FLD F where F.OBJ_ID = :ID and "
+                             "F.FLD_ID in (T.SFLD_ID, T.S2FLD_ID, T.DFLD_ID))"));
     q->setParam(QStringLiteral("ID"), AObj->Id());
     q->execQuery();
     const qint64 tri = q->field(0).toInt();

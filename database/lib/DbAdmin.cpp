@@ -2,6 +2,7 @@
 
 #include "client/catalog/UpdateDB.h"
 #include "client/core/DB.h"
+#include "client/core/LocalFormat.h"
 #include "database/lib/CatalogCommand.h"
 #include "database/lib/DbAdminArgs.h"
 #include "database/lib/FieldCommands.h"
@@ -32,7 +33,7 @@ int create(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     TemplateDatabase::Create(o.location(), o.connectionParams);
     out << QStringLiteral("Создана база версии 1: %1").arg(o.location()) << Qt::endl;
-    out << QStringLiteral("Обновите её до текущей версии: dbadmin upgrade %1").arg(o.location()) << Qt::endl;
+    out << QStringLiteral("Клиент обновит её до текущей версии при первом подключении.") << Qt::endl;
     return DbAdmin::Ok;
 }
 
@@ -241,6 +242,8 @@ QString DbAdmin::HelpText()
 
 int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
+    // Dates and numbers are printed as the client shows them.
+    LocalFormat::UseRussianWithoutRegionalSettings();
     // The command is the first word that is neither an option nor the value of --user or --password.
     QString commandWord;
     for (qsizetype i = 0; i < args.size(); ++i) {

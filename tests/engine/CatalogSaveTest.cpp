@@ -4,6 +4,7 @@
 #include "client/catalog/FrmlParser.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
+#include "client/catalog/ObjValue.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/DepSave.h"
@@ -428,4 +429,49 @@ TEST(CatalogSave, AFailingSchemaChangeLeavesNothing)
     EXPECT_FALSE(errorOf([&] { SaveFld(*rec); }).isEmpty());
     EXPECT_EQ(c.Count(QStringLiteral("select count(*) from FLD")), before);
     EXPECT_EQ(obj->FldList.Count(), 1);
+}
+
+TEST(CatalogSave, ExistingFieldFlagsAndValueTemplateFollow)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Касса"));
+    TFld *number = c.AddFld(obj, ftInteg, QStringLiteral("Номер"));
+    TFld *title = c.AddFld(obj, ftStr, QStringLiteral("Название"));
+
+    auto rec = c.EditFld(number);
+    rec->RecItemByField(QStringLiteral("FLD_NOTNULL"))->SetValue(true);
+    rec->RecItemByField(QStringLiteral("FLD_DEF0"))->SetValue(true);
+    rec->RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(QStringLiteral("Номер кассы"));
+    SaveFld(*rec);
+    EXPECT_TRUE(number->NotNull());
+    EXPECT_TRUE(number->Def0());
+    EXPECT_EQ(number->Name(), QStringLiteral("Номер кассы"));
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    auto back = c.EditFld(number);
+    back->RecItemByField(QStringLiteral("FLD_NOTNULL"))->SetValue(false);
+    back->RecItemByField(QStringLiteral("FLD_DEF0"))->SetValue(false);
+    SaveFld(*back);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // The value template: the card edits a copy and the save writes it.
+    TRecObj card;
+    card.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+    card.AddAllToSelect();
+    card.SetRecId(obj->Id());
+    auto entry = std::make_unique<TObjValue>(ObjList());
+    entry->SetObj(obj);
+    entry->SetFld(title);
+    card.TmplFldList.Add(std::move(entry));
+    card.TmplFldList.Modified = true;
+    SaveObj(card);
+    ASSERT_EQ(obj->TmplFldList.Count(), 1);
+    EXPECT_EQ(obj->TmplFldList[0]->Fld(), title);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from OBJVALUE where OBJ_ID = %1 and FLD_ID = %2")
+                          .arg(obj->Id())
+                          .arg(title->Id())),
+              1);
+    EXPECT_EQ(errorOf([&] { DropFld(title); }),
+              QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n"
+                             "- используется в шаблонах значения объектов:\r\n"
+                             "  - в объекте \"Касса\" 1 раз(а)"));
 }
