@@ -1,6 +1,9 @@
 #include "client/app/MainForm.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/output/MDINotice.h"
+#include "client/output/PnTblNotice.h"
+#include "client/workspace/PageCon.h"
 #include "client/outputcore/Notice.h"
 #include "client/outputcore/NoticeThread.h"
 #include "client/workspace/FmCrd.h"
@@ -83,6 +86,17 @@ TEST(NoticeItem, AReminderFallingDueReachesTheStatusBarAndLogoutStopsTheThread)
     // Order 2 falls due while the client runs.
     EXPECT_TRUE(WaitFor([&] { return form->tbNotice->text() == QStringLiteral("Напоминаний: 2"); }, 20000))
         << form->tbNotice->text().toStdString();
+
+    // A click opens the notices window: one tab per notice field with its due records, alert look cleared.
+    form->tbNotice->click();
+    auto *w = qobject_cast<TMDINotice *>(form->ShowMDI(nullptr, TMDIType::mtNotice));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Напоминания"));
+    ASSERT_EQ(w->PnTblList.size(), 1u);
+    EXPECT_EQ(w->PageCon()->TabSh(0)->Caption(), QStringLiteral("Заказ>Напомнить"));
+    w->PnTblList[0]->GotoEnd();
+    EXPECT_EQ(w->PnTblList[0]->RowCount(), 2);
+    EXPECT_FALSE(form->tbNotice->styleSheet().contains(QStringLiteral("red")));
 
     QPointer<TNoticeThread> thread = form->Notice()->Thread();
     ASSERT_FALSE(thread.isNull());
