@@ -1,3 +1,4 @@
+#include "client/admin/ConfCards.h"
 #include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
 #include "client/core/LocalFormat.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
 
     // The work windows the main window opens.
     RegisterMDIData();
+    RegisterConfCards();
 
     TMainForm form;
     form.show();

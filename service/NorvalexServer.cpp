@@ -4,16 +4,25 @@
 #include "service/ServerSettings.h"
 #include "service/SrvCon.h"
 
-TNorvalexServer::TNorvalexServer(QString iniPath) : m_iniPath(std::move(iniPath)) {}
+TNorvalexServer::TNorvalexServer(QString iniPath, bool iniRequired)
+    : m_iniPath(std::move(iniPath)), m_iniRequired(iniRequired)
+{
+}
 
 TNorvalexServer::~TNorvalexServer() = default;
 
 void TNorvalexServer::ServiceStart()
 {
     try {
-        const ServerSettings settings = ServerSettings::Read(m_iniPath);
+        const ServerSettings settings = ServerSettings::Read(m_iniPath, m_iniRequired);
+        if (settings.FileMissing && LogWarning)
+            LogWarning(QStringLiteral("Файл настроек \"%1\" не найден; действуют значения по умолчанию: расположение "
+                                      "базы пустое, порт %2, ключ транспорта встроенный.")
+                           .arg(m_iniPath)
+                           .arg(settings.Port));
         auto srvCon = std::make_unique<TSrvCon>(settings.TransportSecret);
         srvCon->DatabaseName = settings.DatabaseName;
+        srvCon->LogWarning = LogWarning;
         srvCon->Start(settings.Port);
         m_srvCon = std::move(srvCon);
         if (LogInfo)

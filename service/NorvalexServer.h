@@ -15,7 +15,8 @@ public:
     static constexpr const char *Name = "NorvalexServer";
     static constexpr const char *DisplayName = "Norvalex Server";
 
-    explicit TNorvalexServer(QString iniPath);
+    // `iniRequired`: the file was named by the administrator and must be readable (ServerSettings::Read).
+    explicit TNorvalexServer(QString iniPath, bool iniRequired = false);
     ~TNorvalexServer();
 
     // Reads the settings and starts listening. On failure the connection manager is freed, the error is logged
@@ -28,8 +29,11 @@ public:
 
     std::function<void(const QString &message)> LogError;
     std::function<void(const QString &message)> LogInfo;
+    // Things the administrator should know that do not stop the service (a missing "server.ini").
+    std::function<void(const QString &message)> LogWarning;
 
 private:
     QString m_iniPath;
+    bool m_iniRequired;
     std::unique_ptr<TSrvCon> m_srvCon;
 };

@@ -3,13 +3,33 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/TransportKey.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
-ServerSettings ServerSettings::Read(const QString &iniPath)
+ServerSettings ServerSettings::Read(const QString &iniPath, bool AMustExist)
 {
     ServerSettings s;
+    const QFileInfo info(iniPath);
+    if (info.isDir())
+        RaiseErrFmt(QStringLiteral("Файл настроек \"%s\" — это каталог, а не файл."), {iniPath});
+    if (!info.exists()) {
+        if (AMustExist)
+            RaiseErrFmt(QStringLiteral("Файл настроек \"%s\" не найден."), {iniPath});
+        s.FileMissing = true;
+        s.TransportSecret = TransportKey::Read(iniPath);
+        return s;
+    }
+    {
+        QFile f(iniPath);
+        if (!f.open(QIODevice::ReadOnly))
+            RaiseErrFmt(QStringLiteral("Файл настроек \"%s\" не удалось прочитать: %s."), {iniPath, f.errorString()});
+    }
     QSettings ini(iniPath, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        RaiseErrFmt(QStringLiteral("Файл настроек \"%s\" не удалось разобрать: это не файл INI (строки "
+                                   "\"[Раздел]\" и \"Параметр=значение\")."),
+                    {iniPath});
     s.DatabaseName = ini.value(QStringLiteral("Info/DatabaseName")).toString();
     const QVariant port = ini.value(QStringLiteral("Info/Port"));
     if (port.isValid()) {

@@ -8,6 +8,9 @@
 //   [Info] Port           the TCP port to listen on, 3040 when missing;
 //   [Transport] Key       the transport secret (TransportKey.h).
 // A Port that is not a number from 1 to 65535 and a malformed Key raise ExceptionPos naming the file.
+// A file named by the administrator (AMustExist) must be there; "server.ini" beside the program may be missing,
+// which gives the defaults above and sets FileMissing so that the service can say so. A directory, a file that
+// cannot be read and one that is not in INI form always raise.
 struct ServerSettings
 {
     static constexpr quint16 DefaultPort = 3040;
@@ -15,6 +18,7 @@ struct ServerSettings
     QString DatabaseName;
     quint16 Port = DefaultPort;
     QByteArray TransportSecret;
+    bool FileMissing = false;
 
-    static ServerSettings Read(const QString &iniPath);
+    static ServerSettings Read(const QString &iniPath, bool AMustExist = false);
 };

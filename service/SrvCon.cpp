@@ -5,7 +5,12 @@
 #include "foundation/Format.h"
 #include "foundation/Pack.h"
 
+#include <QSocketNotifier>
 #include <QTcpServer>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 
 namespace {
 
@@ -14,16 +19,54 @@ constexpr qint64 MaxPendingOutput = 1 << 20;
 
 } // namespace
 
+// Listens through QTcpServer but accepts by itself: a failed accept (out of descriptors) leaves the connection
+// waiting in the queue, and a listener that kept watching the socket would be woken for it again at once.
 class TSrvCon::Listener : public QTcpServer
 {
 public:
     explicit Listener(TSrvCon &owner) : m_owner(owner) {}
 
-protected:
-    void incomingConnection(qintptr descriptor) override { m_owner.accept(descriptor); }
+    // Called once listening: from here on this listener, not QTcpServer, takes the connections.
+    void TakeOverAccepting()
+    {
+        pauseAccepting();
+        m_notifier = std::make_unique<QSocketNotifier>(socketDescriptor(), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { AcceptPending(); });
+    }
+    void Close()
+    {
+        m_notifier.reset();
+        close();
+    }
+    void Resume()
+    {
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+    }
 
 private:
+    void AcceptPending()
+    {
+        // A bounded batch; the notifier calls again while more wait.
+        for (int i = 0; i < 128; ++i) {
+            const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                m_owner.accept(fd);
+                continue;
+            }
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            // Out of descriptors or memory: stop watching until the owner tries again.
+            m_notifier->setEnabled(false);
+            m_owner.acceptFailed(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+    }
+
     TSrvCon &m_owner;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 TSrvCon::TSrvCon(const QByteArray &transportSecret, QObject *parent)
@@ -32,6 +75,11 @@ TSrvCon::TSrvCon(const QByteArray &transportSecret, QObject *parent)
     // Nobody on this side ever waits for an answer: a client's "answers" are dropped at once.
     MaxStrayAnswers = 0;
     connect(&m_timer, &QTimer::timeout, this, &TSrvCon::dropIdle);
+    m_acceptRetry.setSingleShot(true);
+    connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (m_listener)
+            m_listener->Resume();
+    });
 }
 
 TSrvCon::~TSrvCon()
@@ -59,6 +107,7 @@ void TSrvCon::Start(quint16 APort, const QHostAddress &AAddress)
     listener->setListenBacklogSize(1024);
     if (!listener->listen(AAddress, APort))
         RaiseErrFmt(QStringLiteral("Не удалось открыть порт %d: %s"), {APort, listener->errorString()});
+    listener->TakeOverAccepting();
     m_listener = std::move(listener);
     m_timer.start(IdleCheckInterval);
 }
@@ -68,7 +117,8 @@ void TSrvCon::Stop()
     if (!Listening())
         return;
     m_timer.stop();
-    m_listener->close();
+    m_acceptRetry.stop();
+    m_listener->Close();
     m_listener.reset();
     const QSet<TWSocketServerClient *> clients = m_clients;
     for (TWSocketServerClient *c : clients)
@@ -85,8 +135,24 @@ quint16 TSrvCon::Port() const
     return m_listener ? m_listener->serverPort() : 0;
 }
 
+void TSrvCon::acceptFailed(const QString &reason)
+{
+    if (!m_acceptFailing && LogWarning)
+        LogWarning(QStringLiteral("Не удалось принять подключение клиента: %1. Приём новых подключений "
+                                  "приостановлен и повторяется каждые %2 мс.")
+                       .arg(reason)
+                       .arg(AcceptPause.count()));
+    m_acceptFailing = true;
+    m_acceptRetry.start(AcceptPause);
+}
+
 void TSrvCon::accept(qintptr descriptor)
 {
+    if (m_acceptFailing) {
+        m_acceptFailing = false;
+        if (LogWarning)
+            LogWarning(QStringLiteral("Приём подключений клиентов возобновлён."));
+    }
     auto *client = new TWSocketServerClient(this);
     if (!client->setSocketDescriptor(descriptor)) {
         delete client;

@@ -48,6 +48,11 @@ public:
     std::chrono::milliseconds IdleLimit{5 * 60000};
     // The service's clock for "GetDate" and "GetDateTime" (local date and time).
     std::function<QDateTime()> Clock;
+    // When a new client cannot be taken (the process is out of descriptors), accepting pauses this long and is
+    // tried again, so that the waiting clients do not keep the loop busy; they are served once descriptors free.
+    std::chrono::milliseconds AcceptPause{250};
+    // Told once when accepting starts failing and once when it works again.
+    std::function<void(const QString &message)> LogWarning;
 
     // Listens on the address and port; nothing when already listening. Raises when the port cannot be opened.
     void Start(quint16 APort, const QHostAddress &AAddress = QHostAddress::AnyIPv4);
@@ -66,10 +71,13 @@ protected:
 private:
     class Listener;
     void accept(qintptr descriptor);
+    void acceptFailed(const QString &reason);
     void dropIdle();
     void sendDiscon(TLineSocket *socket, const QString &message);
 
     std::unique_ptr<Listener> m_listener;
     QTimer m_timer;
+    QTimer m_acceptRetry;
+    bool m_acceptFailing = false;
     QSet<TWSocketServerClient *> m_clients;
 };

@@ -35,6 +35,7 @@ struct Options
 {
     bool daemon = false;
     bool help = false;
+    bool configGiven = false;
     std::string config;
     std::string error;
 };
@@ -48,11 +49,13 @@ Options parse(int argc, char **argv)
             o.daemon = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
-        else if (a == "--config" && i + 1 < argc)
+        else if (a == "--config" && i + 1 < argc) {
             o.config = argv[++i];
-        else if (a.rfind("--config=", 0) == 0)
+            o.configGiven = true;
+        } else if (a.rfind("--config=", 0) == 0) {
             o.config = a.substr(9);
-        else
+            o.configGiven = true;
+        } else
             o.error = "unknown argument: " + a;
     }
     return o;
@@ -66,6 +69,13 @@ void logError(const QString &message)
 {
     const QByteArray text = message.toUtf8();
     syslog(LOG_ERR, "%s", text.constData());
+    std::fprintf(stderr, "coordservice: %s\n", text.constData());
+}
+
+void logWarning(const QString &message)
+{
+    const QByteArray text = message.toUtf8();
+    syslog(LOG_WARNING, "%s", text.constData());
     std::fprintf(stderr, "coordservice: %s\n", text.constData());
 }
 
@@ -163,6 +173,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "coordservice: %s\n%s", options.error.c_str(), Usage);
         return 2;
     }
+    if (options.configGiven && options.config.empty()) {
+        std::fprintf(stderr, "coordservice: --config: не указан файл настроек\n%s", Usage);
+        return 1;
+    }
     openlog("coordservice", LOG_PID, LOG_DAEMON);
     std::signal(SIGPIPE, SIG_IGN);
     raiseDescriptorLimit();
@@ -198,9 +212,10 @@ int main(int argc, char **argv)
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &sa, nullptr);
 
-    TNorvalexServer server(config);
+    TNorvalexServer server(config, options.configGiven);
     server.LogError = logError;
     server.LogInfo = logInfo;
+    server.LogWarning = logWarning;
     try {
         server.ServiceStart();
     } catch (...) {

@@ -106,7 +106,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
-    TearDown();
+    // After a close whose tear-down failed (its error was shown then), the rest is released here; an error now
+    // can no longer be shown, and one leaving a destructor would end the process.
+    try {
+        TearDown();
+    } catch (...) {
+    }
     // Work windows may still reach the gateway while the MDI area is destroyed.
     delete m_mdi;
     if (DBPtr() == m_db.get())

@@ -2,7 +2,7 @@
 
 #include "client/catalog/SampleTmplDoc.h"
 #include "client/catalog/TmplDocView.h"
-
+#include "client/core/UpgradeBackup.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
 #include "foundation/firebird/FbDatabase.h"
@@ -10,6 +10,9 @@
 #include "foundation/firebird/FbTransaction.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -28,7 +31,6 @@ constexpr qint64 FldCtrlName = 29, FldFltrItTp = 137, FldFrmlType = 149, FldFrml
 constexpr qint64 TblFld = 9, TblFldDev = 10, TblObj = 40, TblObjDev = 41, TblUsr = 60;
 constexpr qint64 CrdFld = 14, CrdFldDev = 15, CrdObj = 27, CrdObjDev = 28, CrdFldType = 31, CrdTriDst = 34,
                  CrdTri = 35, CrdUsr = 50;
-constexpr qint64 AccfNoAccess = 1, AccfPermDefHide = 7;
 
 // Card rows: 22 pixels apart; labels at 8 (152 wide), editors at 168 (296 wide).
 constexpr int RowHeight = 22, LabelLeft = 8, LabelWidth = 152, LabelHeight = 13, LabelShift = 4, CtrlLeft = 168,
@@ -56,6 +58,10 @@ TUpdateDB::TUpdateDB(TDB &db)
     : m_db(db), m_sel(db.CreateIBSQLS(true)), m_ddl(db.CreateIBSQLC())
 {
     m_ddl->setParamCheck(false);
+    // "N.P": see StopPoint.
+    const QStringList stop = qEnvironmentVariable("NORVALEX_UPGRADE_STOP").split(QLatin1Char('.'));
+    if (stop.size() == 2)
+        m_stopAt = {stop[0].toInt(), stop[1].toInt()};
 }
 
 TUpdateDB::~TUpdateDB() = default;
@@ -65,6 +71,20 @@ void TUpdateDB::Update(int AFromVer)
     if (m_db.Database().attachedUsers().size() > 1)
         RaiseErr(QStringLiteral(
             "Требуется обновление базы, но это невозможно, т.к. обнаружены другие подключения к базе."));
+    // A run that was killed or failed left its status, and how many parts of its step it committed.
+    bool resuming = false;
+    m_resumePart = 0;
+    if (AFromVer > 1 && m_db.GetInfo(QStringLiteral("UpdateStatus")).trimmed() != QLatin1String("0")) {
+        resuming = true;
+        auto q = m_db.CreateIBSQLS();
+        q->setSQL(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = 'UpdatePart'"));
+        q->execQuery();
+        if (!q->eof())
+            m_resumePart = std::max(0, q->field(0).toString().trimmed().toInt());
+        q->close();
+    }
+    if (MakeBackup && AFromVer < TargetVersion && AFromVer < TDB::DbVersion)
+        KeepBackup(resuming);
     const int start = AFromVer;
     int current = AFromVer;
     for (int v = 1; v < TargetVersion && v < TDB::DbVersion; ++v) {
@@ -73,6 +93,26 @@ void TUpdateDB::Update(int AFromVer)
         RunStep(v, start);
         ++current;
     }
+}
+
+void TUpdateDB::KeepBackup(bool AResuming)
+{
+    const QString location = m_db.GetDatabaseName();
+    // The backup of the run being continued shows the database before that run; a new one would not.
+    const bool kept = AResuming && UpgradeBackup::Exists(location);
+    if (!kept)
+        UpgradeBackup::Make(location, m_db.Database().params());
+    BackupFile = UpgradeBackup::FileFor(location);
+    if (OnBackup)
+        OnBackup(BackupFile, kept);
+}
+
+void TUpdateDB::StopPoint(int AVer, int APoint) const
+{
+    // For the tests of interrupted upgrades: NORVALEX_UPGRADE_STOP="N.P" kills this process in step N, at point
+    // 0 right after UpdateStatus is committed, or at point P >= 1 with the work of part P done but not committed.
+    if (m_stopAt == std::pair{AVer, APoint})
+        std::raise(SIGKILL);
 }
 
 void TUpdateDB::RunStep(int AVer, int AStartVer)
@@ -87,7 +127,11 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
     // Version 1 has no UpdateStatus row yet: its step creates it.
     if (AVer != 1)
         m_db.SetInfo(QStringLiteral("UpdateStatus"), QStringLiteral("1"), true);
-    bool safe = true;
+    StopPoint(AVer, 0);
+    m_ver = AVer;
+    m_part = 0;
+    // Parts committed by an interrupted run cannot be rolled back any more.
+    bool safe = m_resumePart == 0;
     bool failed = false;
     try {
         m_db.StartTransaction();
@@ -96,6 +140,8 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         (this->*steps[AVer - 1])(safe);
         m_db.SetInfo(QStringLiteral("UpdateStatus"), QStringLiteral("0"), false);
         m_db.SetInfo(QStringLiteral("dbver"), QString::number(AVer + 1), false);
+        m_db.ExecSQL(QStringLiteral("delete from INFO where INFO_SID = 'UpdatePart'"), {});
+        StopPoint(AVer, m_part + 1);
         m_db.CommitTransaction();
         LastStepError.clear();
     } catch (...) {
@@ -114,14 +160,35 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
             }
         }
     }
+    m_resumePart = 0;
     // Raised outside the handler: the user sees which step failed, not the step's own error.
-    if (failed)
-        RaiseErrFmt(QStringLiteral("Ошибка при обновлении базы данных c версии %d на версию %d."),
-                    {AVer, AVer + 1});
+    if (!failed)
+        return;
+    const QString message = Format(QStringLiteral("Ошибка при обновлении базы данных c версии %d на версию %d."),
+                                   {AVer, AVer + 1});
+    if (BackupFile.isEmpty())
+        RaiseErr(message);
+    // The backup and what to do with it follow the message (its inner error).
+    try {
+        RaiseErr(QStringLiteral("Резервная копия базы до обновления: %1. Когда причина устранена, команда "
+                                "\"dbadmin upgrade %2\" продолжит обновление с этого шага. %3")
+                     .arg(BackupFile, m_db.GetDatabaseName(), UpgradeBackup::RestoreHint(m_db.GetDatabaseName())));
+    } catch (...) {
+        RaiseErr(message);
+    }
 }
 
 void TUpdateDB::CommitPart(bool &ASafe)
 {
+    ++m_part;
+    if (m_part <= m_resumePart)
+        return;
+    m_db.ExecSQL(QStringLiteral("delete from INFO where INFO_SID = 'UpdatePart'"), {});
+    m_db.ExecSQL(QStringLiteral("insert into INFO (INFO_ID, INFO_SID, INFO_NAME, INFO_VALUE)") + CRLF +
+                     QStringLiteral("values (gen_id(INFO_ID, 1), 'UpdatePart', 'Выполнено частей шага обновления', "
+                                    "'%d')"),
+                 {m_part}, 1);
+    StopPoint(m_ver, m_part);
     m_db.CommitTransaction();
     ASafe = false;
     m_db.StartTransaction();
@@ -404,7 +471,8 @@ QStringList uoaRightFields()
 
 void TUpdateDB::Update2to3(bool &ASafe)
 {
-    ExecDDL(QStringLiteral("ALTER TABLE UOA ADD UOA_IMPORT BOOL NOT NULL"));
+    if (Todo())
+        ExecDDL(QStringLiteral("ALTER TABLE UOA ADD UOA_IMPORT BOOL NOT NULL"));
     CommitPart(ASafe);
     m_db.ExecSQL(QStringLiteral("UPDATE UOA SET UOA_IMPORT = 0"), {});
     m_db.InsRow(QStringLiteral("FLD"), uoaRightFields(),
@@ -414,7 +482,8 @@ void TUpdateDB::Update2to3(bool &ASafe)
 
 void TUpdateDB::Update3to4(bool &ASafe)
 {
-    ExecDDL(QStringLiteral("ALTER TABLE UOA ADD UOA_EXPORT BOOL NOT NULL"));
+    if (Todo())
+        ExecDDL(QStringLiteral("ALTER TABLE UOA ADD UOA_EXPORT BOOL NOT NULL"));
     CommitPart(ASafe);
     m_db.ExecSQL(QStringLiteral("UPDATE UOA SET UOA_EXPORT = 0"), {});
     m_db.InsRow(QStringLiteral("FLD"), uoaRightFields(),
@@ -424,7 +493,8 @@ void TUpdateDB::Update3to4(bool &ASafe)
 
 void TUpdateDB::Update4to5(bool &ASafe)
 {
-    ExecDDL(QStringLiteral("alter table FLD add FLD_NOTICE BOOL default 0 not null"));
+    if (Todo())
+        ExecDDL(QStringLiteral("alter table FLD add FLD_NOTICE BOOL default 0 not null"));
     CommitPart(ASafe);
     m_db.ExecSQL(QStringLiteral("UPDATE FLD SET FLD_NOTICE = 0"), {});
     const qint64 fld = AddFldRow(QStringLiteral("FLD_NOTICE"), QStringLiteral("Напоминание"), ObjFld, true, ftBool,
@@ -567,64 +637,70 @@ void TUpdateDB::Update9to10(bool &)
 
 void TUpdateDB::Update10to11(bool &ASafe)
 {
-    // One card for every role of a summary trigger instead of one per role.
-    m_db.ExecSQL(QStringLiteral("delete from CTRL where CRD_ID = %d"), {CrdTriDst}, 7);
-    m_db.ExecSQL(QStringLiteral("delete from CRD where CRD_ID = %d"), {CrdTriDst}, 1);
+    if (Todo()) {
+        // One card for every role of a summary trigger instead of one per role.
+        m_db.ExecSQL(QStringLiteral("delete from CTRL where CRD_ID = %d"), {CrdTriDst}, 7);
+        m_db.ExecSQL(QStringLiteral("delete from CRD where CRD_ID = %d"), {CrdTriDst}, 1);
 
-    const qint64 s2 = AddFld(QStringLiteral("TRI"), QStringLiteral("S2FLD_ID"), QStringLiteral("Источник 2"), ObjTri,
-                             false, ftFK, false, true, 1, false, false);
-    AddFK(QStringLiteral("TRI"), QStringLiteral("S2FLD_ID"), QStringLiteral("FLD"), QStringLiteral("NO ACTION"));
-    const qint64 dep = AddDep(ObjFld, s2, fkNoAction, QStringLiteral("Триггеры источника 2"));
+        const qint64 s2 = AddFld(QStringLiteral("TRI"), QStringLiteral("S2FLD_ID"), QStringLiteral("Источник 2"), ObjTri,
+                                 false, ftFK, false, true, 1, false, false);
+        AddFK(QStringLiteral("TRI"), QStringLiteral("S2FLD_ID"), QStringLiteral("FLD"), QStringLiteral("NO ACTION"));
+        const qint64 dep = AddDep(ObjFld, s2, fkNoAction, QStringLiteral("Триггеры источника 2"));
 
-    m_db.UpdRows(QStringLiteral("CRD"), {QStringLiteral("CRD_SID"), QStringLiteral("CRD_NAME")},
-                 {QStringLiteral("All"), QString()}, {QStringLiteral("CRD_ID")}, {CrdTri}, 1);
-    // Below the first source; the order and the recalculation box move down.
-    InsFldCtrl(s2, ctObjEditBtn, CrdTri, 10, 96, 2);
-    const std::pair<QString, int> rows[] = {{QStringLiteral("DEP_ID"), 1}, {QStringLiteral("DFLD_ID"), 2},
-                                            {QStringLiteral("SFLD_ID"), 3}, {QStringLiteral("S2FLD_ID"), 4}};
-    for (const auto &[field, row] : rows) {
-        const int top = 8 + RowHeight * row;
-        m_db.ExecSQL(QStringLiteral("update CTRL set CTRL_CLEFT = %d, CTRL_CTOP = %d, CTRL_CWIDTH = %d, "
-                                    "CTRL_LLEFT = %d, CTRL_LTOP = %d, CTRL_LWIDTH = %d "
-                                    "where CRD_ID = %d and FLD_ID = %d"),
-                     {CtrlLeft, top, CtrlWidth, LabelLeft, top + LabelShift, LabelWidth, CrdTri,
-                      GetFldId(QStringLiteral("TRI"), field)},
-                     1);
+        m_db.UpdRows(QStringLiteral("CRD"), {QStringLiteral("CRD_SID"), QStringLiteral("CRD_NAME")},
+                     {QStringLiteral("All"), QString()}, {QStringLiteral("CRD_ID")}, {CrdTri}, 1);
+        // Below the first source; the order and the recalculation box move down.
+        InsFldCtrl(s2, ctObjEditBtn, CrdTri, 10, 96, 2);
+        const std::pair<QString, int> rows[] = {{QStringLiteral("DEP_ID"), 1}, {QStringLiteral("DFLD_ID"), 2},
+                                                {QStringLiteral("SFLD_ID"), 3}, {QStringLiteral("S2FLD_ID"), 4}};
+        for (const auto &[field, row] : rows) {
+            const int top = 8 + RowHeight * row;
+            m_db.ExecSQL(QStringLiteral("update CTRL set CTRL_CLEFT = %d, CTRL_CTOP = %d, CTRL_CWIDTH = %d, "
+                                        "CTRL_LLEFT = %d, CTRL_LTOP = %d, CTRL_LWIDTH = %d "
+                                        "where CRD_ID = %d and FLD_ID = %d"),
+                         {CtrlLeft, top, CtrlWidth, LabelLeft, top + LabelShift, LabelWidth, CrdTri,
+                          GetFldId(QStringLiteral("TRI"), field)},
+                         1);
+        }
+
+        const qint64 tbl = m_db.InsRow(QStringLiteral("TBL"),
+                                       {QStringLiteral("DEP_ID"), QStringLiteral("TBL_DEF"), QStringLiteral("TBL_DEV"),
+                                        QStringLiteral("TBL_SYS")},
+                                       {dep, 1, 0, 1}, true);
+        InsTblItFlat(Variant::null(), tbl, 1, 16, Variant::null(), Variant::null(), QString());
+        InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("TRITYPE_ID")), tbl, 2, 3, 150, 0,
+                     QStringLiteral("Тип триггера"));
+        InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("DEP_ID")), tbl, 4, 7, 70, Variant::null(), QString());
+        InsTblItFlat(GetFldId(QStringLiteral("DEP"), QStringLiteral("OBJ_ID")), tbl, 5, 6, 150, 1,
+                     QStringLiteral("Родительский объект"));
+        InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("DFLD_ID")), tbl, 8, 9, 150, 2, QStringLiteral("Приемник"));
+        InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("SFLD_ID")), tbl, 10, 11, 150, 3, QStringLiteral("Источник"));
+        InsTblItFlat(s2, tbl, 12, 13, 150, 4, QStringLiteral("Источник 2"));
+        InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("TRI_POS")), tbl, 14, 15, 70, 5, QStringLiteral("Порядок"));
+
+        const qint64 src2 = AddFld(QStringLiteral("FLD"), QStringLiteral("FLD_TRISRC2"), QStringLiteral("Источник 2"), ObjFld,
+                                   true, ftInteg, true, true, 1, false, false);
+        InsFldCtrl(src2, ctInteg, CrdFld, 40, 426, 0, true);
+        InsFldCtrl(src2, ctInteg, CrdFldDev, 48, 514, 0, true);
+        InsTblIt({src2}, TblFld, 26, 12, 70, QString(), 0, 0);
+        InsTblIt({src2}, TblFldDev, 40, 19, 70, QString(), 0, 0);
+
+        AddTriType(QStringLiteral("Add"), QStringLiteral("Сложить"));
+        AddTriType(QStringLiteral("Ded"), QStringLiteral("Вычесть"));
+        AddTriType(QStringLiteral("Mul"), QStringLiteral("Умножить"));
+        AddTriType(QStringLiteral("Div"), QStringLiteral("Разделить"));
+        AddFld(QStringLiteral("TRI"), QStringLiteral("TRI_VER"), QStringLiteral("Версия"), ObjTri, true, ftInteg, true, true,
+               1, false, false);
+        AddFld(QStringLiteral("FLD"), QStringLiteral("FLD_TRIDST1"), QStringLiteral("Приемник 1"), ObjFld, true, ftBool, true,
+               true, 1, false, false);
     }
-
-    const qint64 tbl = m_db.InsRow(QStringLiteral("TBL"),
-                                   {QStringLiteral("DEP_ID"), QStringLiteral("TBL_DEF"), QStringLiteral("TBL_DEV"),
-                                    QStringLiteral("TBL_SYS")},
-                                   {dep, 1, 0, 1}, true);
-    InsTblItFlat(Variant::null(), tbl, 1, 16, Variant::null(), Variant::null(), QString());
-    InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("TRITYPE_ID")), tbl, 2, 3, 150, 0,
-                 QStringLiteral("Тип триггера"));
-    InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("DEP_ID")), tbl, 4, 7, 70, Variant::null(), QString());
-    InsTblItFlat(GetFldId(QStringLiteral("DEP"), QStringLiteral("OBJ_ID")), tbl, 5, 6, 150, 1,
-                 QStringLiteral("Родительский объект"));
-    InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("DFLD_ID")), tbl, 8, 9, 150, 2, QStringLiteral("Приемник"));
-    InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("SFLD_ID")), tbl, 10, 11, 150, 3, QStringLiteral("Источник"));
-    InsTblItFlat(s2, tbl, 12, 13, 150, 4, QStringLiteral("Источник 2"));
-    InsTblItFlat(GetFldId(QStringLiteral("TRI"), QStringLiteral("TRI_POS")), tbl, 14, 15, 70, 5, QStringLiteral("Порядок"));
-
-    const qint64 src2 = AddFld(QStringLiteral("FLD"), QStringLiteral("FLD_TRISRC2"), QStringLiteral("Источник 2"), ObjFld,
-                               true, ftInteg, true, true, 1, false, false);
-    InsFldCtrl(src2, ctInteg, CrdFld, 40, 426, 0, true);
-    InsFldCtrl(src2, ctInteg, CrdFldDev, 48, 514, 0, true);
-    InsTblIt({src2}, TblFld, 26, 12, 70, QString(), 0, 0);
-    InsTblIt({src2}, TblFldDev, 40, 19, 70, QString(), 0, 0);
-
-    AddTriType(QStringLiteral("Add"), QStringLiteral("Сложить"));
-    AddTriType(QStringLiteral("Ded"), QStringLiteral("Вычесть"));
-    AddTriType(QStringLiteral("Mul"), QStringLiteral("Умножить"));
-    AddTriType(QStringLiteral("Div"), QStringLiteral("Разделить"));
-    AddFld(QStringLiteral("TRI"), QStringLiteral("TRI_VER"), QStringLiteral("Версия"), ObjTri, true, ftInteg, true, true,
-           1, false, false);
-    AddFld(QStringLiteral("FLD"), QStringLiteral("FLD_TRIDST1"), QStringLiteral("Приемник 1"), ObjFld, true, ftBool, true,
-           true, 1, false, false);
     CommitPart(ASafe);
 
     // The count of second-source uses, kept like the other two counts by a system summary trigger.
+    const qint64 src2 = GetFldId(QStringLiteral("FLD"), QStringLiteral("FLD_TRISRC2"));
+    const qint64 dep = SelectOne(QStringLiteral("select DEP_ID from DEP where FLD_ID = :FLD_ID"),
+                                 {{QStringLiteral("FLD_ID"), GetFldId(QStringLiteral("TRI"), QStringLiteral("S2FLD_ID"))}})
+                           .toInt();
     m_db.InsRow(QStringLiteral("TRI"),
                 {QStringLiteral("TRITYPE_ID"), QStringLiteral("DEP_ID"), QStringLiteral("DFLD_ID"), QStringLiteral("TRI_SYS"),
                  QStringLiteral("TRI_POS"), QStringLiteral("TRI_VER")},
@@ -650,25 +726,27 @@ void TUpdateDB::Update10to11(bool &ASafe)
 
 void TUpdateDB::Update11to12(bool &ASafe)
 {
-    AddCodeTable(QStringLiteral("FLTRITTOV"), QStringLiteral("Тип значения фильтра"), QStringLiteral("Типы значений фильтра"));
-    AddCodeTable(QStringLiteral("FLTRITFN"), QStringLiteral("Функция фильтра"), QStringLiteral("Функции фильтра"));
-    const std::pair<QString, QString> links[] = {{QStringLiteral("FLTRITTOV_ID"), QStringLiteral("FLTRITTOV")},
-                                                 {QStringLiteral("FLTRITFN_ID"), QStringLiteral("FLTRITFN")},
-                                                 {QStringLiteral("FLD_ID_VALUE"), QStringLiteral("FLD")}};
-    const QString names[] = {QStringLiteral("Тип значения"), QStringLiteral("Функция"), QStringLiteral("Поле")};
-    for (int k = 0; k < 3; ++k) {
-        const auto &[field, parent] = links[k];
-        const qint64 fld = AddFld(QStringLiteral("FLTRIT"), field, names[k], ObjFltrIt, false, ftFK, false, true, 1,
-                                  false, false);
-        AddFK(QStringLiteral("FLTRIT"), field, parent, QStringLiteral("NO ACTION"));
-        AddDep(GetObjId(parent), fld, fkNoAction, QString());
+    if (Todo()) {
+        AddCodeTable(QStringLiteral("FLTRITTOV"), QStringLiteral("Тип значения фильтра"), QStringLiteral("Типы значений фильтра"));
+        AddCodeTable(QStringLiteral("FLTRITFN"), QStringLiteral("Функция фильтра"), QStringLiteral("Функции фильтра"));
+        const std::pair<QString, QString> links[] = {{QStringLiteral("FLTRITTOV_ID"), QStringLiteral("FLTRITTOV")},
+                                                     {QStringLiteral("FLTRITFN_ID"), QStringLiteral("FLTRITFN")},
+                                                     {QStringLiteral("FLD_ID_VALUE"), QStringLiteral("FLD")}};
+        const QString names[] = {QStringLiteral("Тип значения"), QStringLiteral("Функция"), QStringLiteral("Поле")};
+        for (int k = 0; k < 3; ++k) {
+            const auto &[field, parent] = links[k];
+            const qint64 fld = AddFld(QStringLiteral("FLTRIT"), field, names[k], ObjFltrIt, false, ftFK, false, true, 1,
+                                      false, false);
+            AddFK(QStringLiteral("FLTRIT"), field, parent, QStringLiteral("NO ACTION"));
+            AddDep(GetObjId(parent), fld, fkNoAction, QString());
+        }
+        AddFld(QStringLiteral("FLTRIT"), QStringLiteral("FLTRIT_LAG"), QStringLiteral("Смещение"), ObjFltrIt, false, ftInteg,
+               false, true, 1, false, false);
+        m_db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_NAME")}, {QStringLiteral("Условие")}, {QStringLiteral("FLD_ID")},
+                     {FldFltrItTp}, 1);
+        AddFld(QStringLiteral("UOA"), QStringLiteral("UOA_ADVFLTR"), QStringLiteral("Сложный фильтр"), ObjUoa, true, ftBool,
+               true, true, 1, false, false);
     }
-    AddFld(QStringLiteral("FLTRIT"), QStringLiteral("FLTRIT_LAG"), QStringLiteral("Смещение"), ObjFltrIt, false, ftInteg,
-           false, true, 1, false, false);
-    m_db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_NAME")}, {QStringLiteral("Условие")}, {QStringLiteral("FLD_ID")},
-                 {FldFltrItTp}, 1);
-    AddFld(QStringLiteral("UOA"), QStringLiteral("UOA_ADVFLTR"), QStringLiteral("Сложный фильтр"), ObjUoa, true, ftBool,
-           true, true, 1, false, false);
     CommitPart(ASafe);
 
     const std::pair<const char *, const char *> kinds[] = {{"Const", "Константа"}, {"Func", "Функция"}, {"Field", "Поле"}};
@@ -683,7 +761,8 @@ void TUpdateDB::Update11to12(bool &ASafe)
     for (const auto &[sid, name] : funcs)
         m_db.InsRow(QStringLiteral("FLTRITFN"), {QStringLiteral("FLTRITFN_SID"), QStringLiteral("FLTRITFN_NAME")},
                     {QString::fromUtf8(sid), QString::fromUtf8(name)});
-    m_db.ExecSQL(QStringLiteral("update FLTRIT set FLTRITTOV_ID = 1"), {});
+    // By SID: a run killed after inserting the rows has used up their first keys (sequences ignore rollbacks).
+    m_db.ExecSQL(QStringLiteral("update FLTRIT set FLTRITTOV_ID = %d"), {GetCodeId(QStringLiteral("FLTRITTOV"), QStringLiteral("Const"))});
 }
 
 void TUpdateDB::Update12to13(bool &)
@@ -708,63 +787,68 @@ void TUpdateDB::Update13to14(bool &)
 
 void TUpdateDB::Update14to15(bool &ASafe)
 {
-    AddCodeTable(QStringLiteral("ACCF"), QStringLiteral("Доступ к фильтру"), QStringLiteral("Доступ к фильтрам"));
-    // Added nullable: the existing filters get their level below, then the column becomes not null.
-    const qint64 accf = AddFld(QStringLiteral("FLTR"), QStringLiteral("ACCF_ID"), QStringLiteral("Доступ"), ObjFltr,
-                               false, ftFK, false, true, 1, false, false);
-    AddFK(QStringLiteral("FLTR"), QStringLiteral("ACCF_ID"), QStringLiteral("ACCF"), QStringLiteral("NO ACTION"),
-          QStringLiteral("NO ACTION"));
-    AddDep(GetObjId(QStringLiteral("ACCF")), accf, fkNoAction, QString());
-    const qint64 chdep = AddFld(QStringLiteral("FLTR"), QStringLiteral("FLTR_CHDEP"),
-                                QStringLiteral("Использовать в дочерних связях"), ObjFltr, true, ftBool, true, true, 1,
-                                false, false);
-    DropFld(QStringLiteral("UOA"), QStringLiteral("UOA_ADVLIST"));
-    AddFld(QStringLiteral("USR"), QStringLiteral("USR_FLTR"), QStringLiteral("Фильтры"), ObjUsr, true, ftBool, true, true,
-           1, false, false);
-    AddFld(QStringLiteral("ST"), QStringLiteral("ST_NAME"), QStringLiteral("Название"), ObjSt, false, ftStr, false, true,
-           50, false, false);
+    if (Todo()) {
+        AddCodeTable(QStringLiteral("ACCF"), QStringLiteral("Доступ к фильтру"), QStringLiteral("Доступ к фильтрам"));
+        // Added nullable: the existing filters get their level below, then the column becomes not null.
+        const qint64 accf = AddFld(QStringLiteral("FLTR"), QStringLiteral("ACCF_ID"), QStringLiteral("Доступ"), ObjFltr,
+                                   false, ftFK, false, true, 1, false, false);
+        AddFK(QStringLiteral("FLTR"), QStringLiteral("ACCF_ID"), QStringLiteral("ACCF"), QStringLiteral("NO ACTION"),
+              QStringLiteral("NO ACTION"));
+        AddDep(GetObjId(QStringLiteral("ACCF")), accf, fkNoAction, QString());
+        const qint64 chdep = AddFld(QStringLiteral("FLTR"), QStringLiteral("FLTR_CHDEP"),
+                                    QStringLiteral("Использовать в дочерних связях"), ObjFltr, true, ftBool, true, true, 1,
+                                    false, false);
+        DropFld(QStringLiteral("UOA"), QStringLiteral("UOA_ADVLIST"));
+        AddFld(QStringLiteral("USR"), QStringLiteral("USR_FLTR"), QStringLiteral("Фильтры"), ObjUsr, true, ftBool, true, true,
+               1, false, false);
+        AddFld(QStringLiteral("ST"), QStringLiteral("ST_NAME"), QStringLiteral("Название"), ObjSt, false, ftStr, false, true,
+               50, false, false);
 
-    // The filters window lists the filters of objects and links ("data") and of pivot tables ("st").
-    const qint64 name = GetFldId(QStringLiteral("FLTR"), QStringLiteral("FLTR_NAME"));
-    const qint64 user = GetFldId(QStringLiteral("FLTR"), QStringLiteral("USR_ID"));
-    const struct {
-        const char *sid;
-        QList<std::pair<qint64, QString>> cols;
-    } views[] = {
-        {"data",
-         {{name, QString()},
-          {GetFldId(QStringLiteral("FLTR"), QStringLiteral("OBJ_ID")), QString()},
-          {GetFldId(QStringLiteral("FLTR"), QStringLiteral("DEP_ID")), QString()},
-          {user, QString()},
-          {accf, QString()},
-          {chdep, QString()}}},
-        {"st",
-         {{name, QString()},
-          {GetFldId(QStringLiteral("FLTR"), QStringLiteral("ST_ID")), QString()},
-          {user, QString()},
-          {accf, QString()}}},
-    };
-    for (const auto &v : views) {
-        const qint64 tbl = m_db.InsRow(QStringLiteral("TBL"),
-                                       {QStringLiteral("OBJ_ID"), QStringLiteral("TBL_SID"), QStringLiteral("TBL_DEF"),
-                                        QStringLiteral("TBL_DEV"), QStringLiteral("TBL_SYS")},
-                                       {ObjFltr, QString::fromUtf8(v.sid), 0, 0, 1}, true);
-        const int n = int(v.cols.size());
-        InsTblItFlat(Variant::null(), tbl, 1, 2 * n + 2, Variant::null(), Variant::null(), QString());
-        for (int k = 0; k < n; ++k)
-            InsTblItFlat(v.cols[k].first, tbl, 2 * k + 2, 2 * k + 3, k == 0 ? 200 : 150, k, v.cols[k].second);
+        // The filters window lists the filters of objects and links ("data") and of pivot tables ("st").
+        const qint64 name = GetFldId(QStringLiteral("FLTR"), QStringLiteral("FLTR_NAME"));
+        const qint64 user = GetFldId(QStringLiteral("FLTR"), QStringLiteral("USR_ID"));
+        const struct {
+            const char *sid;
+            QList<std::pair<qint64, QString>> cols;
+        } views[] = {
+            {"data",
+             {{name, QString()},
+              {GetFldId(QStringLiteral("FLTR"), QStringLiteral("OBJ_ID")), QString()},
+              {GetFldId(QStringLiteral("FLTR"), QStringLiteral("DEP_ID")), QString()},
+              {user, QString()},
+              {accf, QString()},
+              {chdep, QString()}}},
+            {"st",
+             {{name, QString()},
+              {GetFldId(QStringLiteral("FLTR"), QStringLiteral("ST_ID")), QString()},
+              {user, QString()},
+              {accf, QString()}}},
+        };
+        for (const auto &v : views) {
+            const qint64 tbl = m_db.InsRow(QStringLiteral("TBL"),
+                                           {QStringLiteral("OBJ_ID"), QStringLiteral("TBL_SID"), QStringLiteral("TBL_DEF"),
+                                            QStringLiteral("TBL_DEV"), QStringLiteral("TBL_SYS")},
+                                           {ObjFltr, QString::fromUtf8(v.sid), 0, 0, 1}, true);
+            const int n = int(v.cols.size());
+            InsTblItFlat(Variant::null(), tbl, 1, 2 * n + 2, Variant::null(), Variant::null(), QString());
+            for (int k = 0; k < n; ++k)
+                InsTblItFlat(v.cols[k].first, tbl, 2 * k + 2, 2 * k + 3, k == 0 ? 200 : 150, k, v.cols[k].second);
+        }
     }
     CommitPart(ASafe);
-
-    const std::pair<const char *, const char *> levels[] = {
-        {"NoAccess", "Нет доступа"}, {"AsGroup", "Как у группы"}, {"Temp", "Временный"},
-        {"TempDef", "Временный, по умолчанию"}, {"Perm", "Постоянный"}, {"PermDef", "Постоянный, по умолчанию"},
-        {"PermDefHide", "Постоянный, по умолчанию, скрыт"}, {"Detail", "Детальный"}};
-    for (const auto &[sid, lvl] : levels)
-        m_db.InsRow(QStringLiteral("ACCF"), {QStringLiteral("ACCF_SID"), QStringLiteral("ACCF_NAME")},
-                    {QString::fromUtf8(sid), QString::fromUtf8(lvl)});
-    m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d"), {AccfNoAccess});
+    if (Todo()) {
+        const std::pair<const char *, const char *> levels[] = {
+            {"NoAccess", "Нет доступа"}, {"AsGroup", "Как у группы"}, {"Temp", "Временный"},
+            {"TempDef", "Временный, по умолчанию"}, {"Perm", "Постоянный"}, {"PermDef", "Постоянный, по умолчанию"},
+            {"PermDefHide", "Постоянный, по умолчанию, скрыт"}, {"Detail", "Детальный"}};
+        for (const auto &[sid, lvl] : levels)
+            m_db.InsRow(QStringLiteral("ACCF"), {QStringLiteral("ACCF_SID"), QStringLiteral("ACCF_NAME")},
+                        {QString::fromUtf8(sid), QString::fromUtf8(lvl)});
+        m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d"),
+                     {GetCodeId(QStringLiteral("ACCF"), QStringLiteral("NoAccess"))});
+    }
     CommitPart(ASafe);
+    const qint64 accf = GetFldId(QStringLiteral("FLTR"), QStringLiteral("ACCF_ID"));
     ExecDDL(QStringLiteral("alter table FLTR alter ACCF_ID set not null"));
     m_db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_NOTNULL")}, {1}, {QStringLiteral("FLD_ID")}, {accf}, 1);
 }
@@ -777,59 +861,61 @@ void TUpdateDB::Update15to16(bool &)
 
 void TUpdateDB::Update16to17(bool &ASafe)
 {
-    const struct {
-        const char *table, *name, *name2, *owner, *ownerName;
-    } rights[] = {
-        {"FUA", "Фильтр - Пользователь", "Фильтры - Пользователи", "USR", "Пользователь"},
-        {"FGA", "Фильтр - Группа", "Фильтры - Группы", "USRGRP", "Иерархия"},
-    };
-    for (const auto &r : rights) {
-        const QString table = QString::fromUtf8(r.table), owner = QString::fromUtf8(r.owner);
-        const QString ownerKey = owner + QStringLiteral("_ID");
-        const qint64 obj = AddObj(table, QString::fromUtf8(r.name), QString::fromUtf8(r.name2), true, true, true, false,
-                                  QString());
-        const qint64 fltr = AddFld(table, QStringLiteral("FLTR_ID"), QStringLiteral("Фильтр"), obj, true, ftFK, false,
-                                   true, 1, false, false);
-        AddFK(table, QStringLiteral("FLTR_ID"), QStringLiteral("FLTR"), QStringLiteral("CASCADE"));
-        AddDep(ObjFltr, fltr, fkCascade, QString());
-        const qint64 who = AddFld(table, ownerKey, QString::fromUtf8(r.ownerName), obj, true, ftFK, false, true, 1,
-                                  false, false);
-        AddFK(table, ownerKey, owner, QStringLiteral("CASCADE"));
-        AddDep(GetObjId(owner), who, fkCascade, QString());
-        const qint64 acc = AddFld(table, QStringLiteral("ACCF_ID"), QStringLiteral("Доступ"), obj, true, ftFK, false, true,
-                                  1, false, false);
-        AddFK(table, QStringLiteral("ACCF_ID"), QStringLiteral("ACCF"), QStringLiteral("NO ACTION"));
-        AddDep(GetObjId(QStringLiteral("ACCF")), acc, fkNoAction, QString());
-        ExecDDL(Format(QStringLiteral("alter table %s add constraint UK_%s unique (%s, FLTR_ID)"),
-                       {table, table, ownerKey}));
-        m_db.UpdRows(QStringLiteral("OBJ"), {QStringLiteral("OBJ_NOMENU")}, {1}, {QStringLiteral("OBJ_ID")}, {obj}, 1);
-    }
+    if (Todo()) {
+        const struct {
+            const char *table, *name, *name2, *owner, *ownerName;
+        } rights[] = {
+            {"FUA", "Фильтр - Пользователь", "Фильтры - Пользователи", "USR", "Пользователь"},
+            {"FGA", "Фильтр - Группа", "Фильтры - Группы", "USRGRP", "Иерархия"},
+        };
+        for (const auto &r : rights) {
+            const QString table = QString::fromUtf8(r.table), owner = QString::fromUtf8(r.owner);
+            const QString ownerKey = owner + QStringLiteral("_ID");
+            const qint64 obj = AddObj(table, QString::fromUtf8(r.name), QString::fromUtf8(r.name2), true, true, true, false,
+                                      QString());
+            const qint64 fltr = AddFld(table, QStringLiteral("FLTR_ID"), QStringLiteral("Фильтр"), obj, true, ftFK, false,
+                                       true, 1, false, false);
+            AddFK(table, QStringLiteral("FLTR_ID"), QStringLiteral("FLTR"), QStringLiteral("CASCADE"));
+            AddDep(ObjFltr, fltr, fkCascade, QString());
+            const qint64 who = AddFld(table, ownerKey, QString::fromUtf8(r.ownerName), obj, true, ftFK, false, true, 1,
+                                      false, false);
+            AddFK(table, ownerKey, owner, QStringLiteral("CASCADE"));
+            AddDep(GetObjId(owner), who, fkCascade, QString());
+            const qint64 acc = AddFld(table, QStringLiteral("ACCF_ID"), QStringLiteral("Доступ"), obj, true, ftFK, false, true,
+                                      1, false, false);
+            AddFK(table, QStringLiteral("ACCF_ID"), QStringLiteral("ACCF"), QStringLiteral("NO ACTION"));
+            AddDep(GetObjId(QStringLiteral("ACCF")), acc, fkNoAction, QString());
+            ExecDDL(Format(QStringLiteral("alter table %s add constraint UK_%s unique (%s, FLTR_ID)"),
+                           {table, table, ownerKey}));
+            m_db.UpdRows(QStringLiteral("OBJ"), {QStringLiteral("OBJ_NOMENU")}, {1}, {QStringLiteral("OBJ_ID")}, {obj}, 1);
+        }
 
-    const qint64 params = AddObj(QStringLiteral("PARAMS"), QStringLiteral("Параметры"), QStringLiteral("Параметры"), true,
-                                 true, true, false, QString());
-    const qint64 conf = AddFld(QStringLiteral("PARAMS"), QStringLiteral("PARAMS_CONFNAME"),
-                               QStringLiteral("Название конфигурации"), params, false, ftStr, false, true, 100, false,
-                               false);
-    m_db.UpdRows(QStringLiteral("OBJ"), {QStringLiteral("OBJ_NOMENU")}, {1}, {QStringLiteral("OBJ_ID")}, {params}, 1);
-    const qint64 crd = m_db.InsRow(QStringLiteral("CRD"),
-                                   {QStringLiteral("OBJ_ID"), QStringLiteral("CRD_NAME"), QStringLiteral("CRD_DEF"),
-                                    QStringLiteral("CRD_DEV"), QStringLiteral("CRD_WIDTH"), QStringLiteral("CRD_CTRLHEIGHT"),
-                                    QStringLiteral("CRD_DETHEIGHT"), QStringLiteral("CRD_SYS")},
-                                   {params, QStringLiteral("Параметры"), 1, 0, 480, 38, 200, 1}, true);
-    m_db.InsRow(QStringLiteral("CTRL"),
-                {QStringLiteral("CRD_ID"), QStringLiteral("CTRLTYPE_ID"), QStringLiteral("CTRL_LFT"), QStringLiteral("CTRL_RGT"),
-                 QStringLiteral("CTRL_ROADD"), QStringLiteral("CTRL_ROEDT"), QStringLiteral("CTRL_MAND")},
-                {crd, ctRoot, 1, 4, 0, 0, 0});
-    m_db.InsRow(QStringLiteral("CTRL"),
-                {QStringLiteral("CRD_ID"), QStringLiteral("FLD_ID"), QStringLiteral("CTRLTYPE_ID"), QStringLiteral("CTRL_LFT"),
-                 QStringLiteral("CTRL_RGT"), QStringLiteral("CTRL_CLEFT"), QStringLiteral("CTRL_CTOP"),
-                 QStringLiteral("CTRL_CWIDTH"), QStringLiteral("CTRL_CHEIGHT"), QStringLiteral("CTRL_LLEFT"),
-                 QStringLiteral("CTRL_LTOP"), QStringLiteral("CTRL_LWIDTH"), QStringLiteral("CTRL_LHEIGHT"),
-                 QStringLiteral("CTRL_ROADD"), QStringLiteral("CTRL_ROEDT"), QStringLiteral("CTRL_MAND")},
-                {crd, conf, ctStrEdit, 2, 3, CtrlLeft, 8, CtrlWidth, EditHeight, LabelLeft, 8 + LabelShift, LabelWidth,
-                 LabelHeight, 0, 0, 0});
-    AddFld(QStringLiteral("USR"), QStringLiteral("USR_PARAMS"), QStringLiteral("Параметры"), ObjUsr, true, ftBool, true,
-           true, 1, false, false);
+        const qint64 params = AddObj(QStringLiteral("PARAMS"), QStringLiteral("Параметры"), QStringLiteral("Параметры"), true,
+                                     true, true, false, QString());
+        const qint64 conf = AddFld(QStringLiteral("PARAMS"), QStringLiteral("PARAMS_CONFNAME"),
+                                   QStringLiteral("Название конфигурации"), params, false, ftStr, false, true, 100, false,
+                                   false);
+        m_db.UpdRows(QStringLiteral("OBJ"), {QStringLiteral("OBJ_NOMENU")}, {1}, {QStringLiteral("OBJ_ID")}, {params}, 1);
+        const qint64 crd = m_db.InsRow(QStringLiteral("CRD"),
+                                       {QStringLiteral("OBJ_ID"), QStringLiteral("CRD_NAME"), QStringLiteral("CRD_DEF"),
+                                        QStringLiteral("CRD_DEV"), QStringLiteral("CRD_WIDTH"), QStringLiteral("CRD_CTRLHEIGHT"),
+                                        QStringLiteral("CRD_DETHEIGHT"), QStringLiteral("CRD_SYS")},
+                                       {params, QStringLiteral("Параметры"), 1, 0, 480, 38, 200, 1}, true);
+        m_db.InsRow(QStringLiteral("CTRL"),
+                    {QStringLiteral("CRD_ID"), QStringLiteral("CTRLTYPE_ID"), QStringLiteral("CTRL_LFT"), QStringLiteral("CTRL_RGT"),
+                     QStringLiteral("CTRL_ROADD"), QStringLiteral("CTRL_ROEDT"), QStringLiteral("CTRL_MAND")},
+                    {crd, ctRoot, 1, 4, 0, 0, 0});
+        m_db.InsRow(QStringLiteral("CTRL"),
+                    {QStringLiteral("CRD_ID"), QStringLiteral("FLD_ID"), QStringLiteral("CTRLTYPE_ID"), QStringLiteral("CTRL_LFT"),
+                     QStringLiteral("CTRL_RGT"), QStringLiteral("CTRL_CLEFT"), QStringLiteral("CTRL_CTOP"),
+                     QStringLiteral("CTRL_CWIDTH"), QStringLiteral("CTRL_CHEIGHT"), QStringLiteral("CTRL_LLEFT"),
+                     QStringLiteral("CTRL_LTOP"), QStringLiteral("CTRL_LWIDTH"), QStringLiteral("CTRL_LHEIGHT"),
+                     QStringLiteral("CTRL_ROADD"), QStringLiteral("CTRL_ROEDT"), QStringLiteral("CTRL_MAND")},
+                    {crd, conf, ctStrEdit, 2, 3, CtrlLeft, 8, CtrlWidth, EditHeight, LabelLeft, 8 + LabelShift, LabelWidth,
+                     LabelHeight, 0, 0, 0});
+        AddFld(QStringLiteral("USR"), QStringLiteral("USR_PARAMS"), QStringLiteral("Параметры"), ObjUsr, true, ftBool, true,
+               true, 1, false, false);
+    }
     CommitPart(ASafe);
 
     m_db.InsRow(QStringLiteral("PARAMS"), {QStringLiteral("PARAMS_CONFNAME")}, {QStringLiteral("Новая конфигурация")});
@@ -843,57 +929,60 @@ void TUpdateDB::Update17to18(bool &)
 
 void TUpdateDB::Update18to19(bool &ASafe)
 {
-    // System filters hide themselves and apply to everybody; one filter now serves the filter table and the
-    // filters of an object, replacing filters 3 and 7.
-    m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d where FLTR_DEV = 1"), {AccfPermDefHide});
-    m_db.ExecSQL(QStringLiteral("update FLTR set OBJ_ID = %d, DEP_ID = %d where FLTR_ID = 1"), {ObjFltr, 4}, 1);
-    m_db.ExecSQL(QStringLiteral("delete from FLTR where FLTR_ID in (3, 7)"), {}, 2);
+    if (Todo()) {
+        // System filters hide themselves and apply to everybody; one filter now serves the filter table and the
+        // filters of an object, replacing filters 3 and 7.
+        m_db.ExecSQL(QStringLiteral("update FLTR set ACCF_ID = %d where FLTR_DEV = 1"),
+                     {GetCodeId(QStringLiteral("ACCF"), QStringLiteral("PermDefHide"))});
+        m_db.ExecSQL(QStringLiteral("update FLTR set OBJ_ID = %d, DEP_ID = %d where FLTR_ID = 1"), {ObjFltr, 4}, 1);
+        m_db.ExecSQL(QStringLiteral("delete from FLTR where FLTR_ID in (3, 7)"), {}, 2);
 
-    const qint64 mand = GetFldId(QStringLiteral("FLTR"), QStringLiteral("FLTR_MAND"));
-    const qint64 chdep = GetFldId(QStringLiteral("FLTR"), QStringLiteral("FLTR_CHDEP"));
-    m_db.ExecSQL(QStringLiteral("update CTRL set FLD_ID = %d where FLD_ID = %d"), {chdep, mand});
-    m_db.ExecSQL(QStringLiteral("update TBLIT set FLD_ID = %d where FLD_ID = %d"), {chdep, mand});
-    ExecDDL(QStringLiteral("ALTER TABLE FLTR DROP FLTR_MAND"));
-    m_db.DelRows(QStringLiteral("FLD"), {QStringLiteral("FLD_ID")}, {mand}, 1);
+        const qint64 mand = GetFldId(QStringLiteral("FLTR"), QStringLiteral("FLTR_MAND"));
+        const qint64 chdep = GetFldId(QStringLiteral("FLTR"), QStringLiteral("FLTR_CHDEP"));
+        m_db.ExecSQL(QStringLiteral("update CTRL set FLD_ID = %d where FLD_ID = %d"), {chdep, mand});
+        m_db.ExecSQL(QStringLiteral("update TBLIT set FLD_ID = %d where FLD_ID = %d"), {chdep, mand});
+        ExecDDL(QStringLiteral("ALTER TABLE FLTR DROP FLTR_MAND"));
+        m_db.DelRows(QStringLiteral("FLD"), {QStringLiteral("FLD_ID")}, {mand}, 1);
 
-    // The sample application becomes the user's own.
-    m_db.ExecSQL(QStringLiteral("update obj set obj_sys = 0 where obj_id in (13, 14, 15, 16, 31, 32)"), {});
-    m_db.ExecSQL(QStringLiteral("update tri set tri_sys = 0 where tri_id in (2, 3, 4)"), {});
-    m_db.ExecSQL(QStringLiteral("update fld set fld_sys = 0 where obj_id in (14, 15, 16, 31, 32) and fldtype_id <> 1"), {});
-    m_db.ExecSQL(QStringLiteral("update dep set dep_sys = 0 where obj_id in (13, 14, 15, 16)"), {});
+        // The sample application becomes the user's own.
+        m_db.ExecSQL(QStringLiteral("update obj set obj_sys = 0 where obj_id in (13, 14, 15, 16, 31, 32)"), {});
+        m_db.ExecSQL(QStringLiteral("update tri set tri_sys = 0 where tri_id in (2, 3, 4)"), {});
+        m_db.ExecSQL(QStringLiteral("update fld set fld_sys = 0 where obj_id in (14, 15, 16, 31, 32) and fldtype_id <> 1"), {});
+        m_db.ExecSQL(QStringLiteral("update dep set dep_sys = 0 where obj_id in (13, 14, 15, 16)"), {});
 
-    const qint64 hasTmpl = GetFldId(QStringLiteral("OBJ"), QStringLiteral("OBJ_HASTMPL"));
-    DelTblIt(TblObj, hasTmpl, 10, 4);
-    DelTblIt(TblObjDev, hasTmpl, 10, 7);
-    DelCtrl(CrdObj, hasTmpl, 10, 4);
-    DelCtrl(CrdObjDev, hasTmpl, 10, 7);
-    DropFld(QStringLiteral("OBJ"), QStringLiteral("OBJ_HASTMPL"));
+        const qint64 hasTmpl = GetFldId(QStringLiteral("OBJ"), QStringLiteral("OBJ_HASTMPL"));
+        DelTblIt(TblObj, hasTmpl, 10, 4);
+        DelTblIt(TblObjDev, hasTmpl, 10, 7);
+        DelCtrl(CrdObj, hasTmpl, 10, 4);
+        DelCtrl(CrdObjDev, hasTmpl, 10, 7);
+        DropFld(QStringLiteral("OBJ"), QStringLiteral("OBJ_HASTMPL"));
 
-    const qint64 updFrml = GetFldId(QStringLiteral("FLD"), QStringLiteral("FLD_UPDFRML"));
-    m_db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_NAME")}, {QStringLiteral("Обновлять при изменении")},
-                 {QStringLiteral("FLD_ID")}, {updFrml}, 1);
-    m_db.ExecSQL(QStringLiteral("update TBLIT set TBLIT_WIDTH = 160 where TBL_ID in (%d, %d) and FLD_ID = %d"),
-                 {TblFld, TblFldDev, updFrml}, 2);
+        const qint64 updFrml = GetFldId(QStringLiteral("FLD"), QStringLiteral("FLD_UPDFRML"));
+        m_db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_NAME")}, {QStringLiteral("Обновлять при изменении")},
+                     {QStringLiteral("FLD_ID")}, {updFrml}, 1);
+        m_db.ExecSQL(QStringLiteral("update TBLIT set TBLIT_WIDTH = 160 where TBL_ID in (%d, %d) and FLD_ID = %d"),
+                     {TblFld, TblFldDev, updFrml}, 2);
 
-    const qint64 dbl = AddFld(QStringLiteral("FLD"), QStringLiteral("FLD_UPDFRMLDBL"),
-                              QStringLiteral("Обновлять при дублировании"), ObjFld, true, ftBool, true, true, 1, false,
-                              false);
-    InsFldCtrl(dbl, ctCheckBox, CrdFld, 42, 448, 0);
-    InsFldCtrl(dbl, ctCheckBox, CrdFldDev, 50, 536, 0);
-    InsTblIt({dbl}, TblFld, 28, 13, 170, QString(), 0, 0);
-    InsTblIt({dbl}, TblFldDev, 42, 20, 170, QString(), 0, 0);
+        const qint64 dbl = AddFld(QStringLiteral("FLD"), QStringLiteral("FLD_UPDFRMLDBL"),
+                                  QStringLiteral("Обновлять при дублировании"), ObjFld, true, ftBool, true, true, 1, false,
+                                  false);
+        InsFldCtrl(dbl, ctCheckBox, CrdFld, 42, 448, 0);
+        InsFldCtrl(dbl, ctCheckBox, CrdFldDev, 50, 536, 0);
+        InsTblIt({dbl}, TblFld, 28, 13, 170, QString(), 0, 0);
+        InsTblIt({dbl}, TblFldDev, 42, 20, 170, QString(), 0, 0);
 
-    const qint64 hide = AddFld(QStringLiteral("USR"), QStringLiteral("USR_HIDE"), QStringLiteral("Скрыть"), ObjUsr, true,
-                               ftBool, true, true, 1, false, false);
-    InsFldCtrl(hide, ctCheckBox, CrdUsr, 16, 162, 0);
-    InsTblIt({hide}, TblUsr, 16, 7, 50, QString(), 0, 0);
+        const qint64 hide = AddFld(QStringLiteral("USR"), QStringLiteral("USR_HIDE"), QStringLiteral("Скрыть"), ObjUsr, true,
+                                   ftBool, true, true, 1, false, false);
+        InsFldCtrl(hide, ctCheckBox, CrdUsr, 16, 162, 0);
+        InsTblIt({hide}, TblUsr, 16, 7, 50, QString(), 0, 0);
 
-    const qint64 fetch = AddFld(QStringLiteral("OBJ"), QStringLiteral("OBJ_FETCHALL"), QStringLiteral("Загружать все"),
-                                ObjObj, true, ftBool, true, true, 1, false, false);
-    InsFldCtrl(fetch, ctCheckBox, CrdObj, 18, 184, 0);
-    InsFldCtrl(fetch, ctCheckBox, CrdObjDev, 24, 250, 0);
-    InsTblIt({fetch}, TblObj, 18, 9, 90, QString(), 0, 0);
-    InsTblIt({fetch}, TblObjDev, 24, 12, 90, QString(), 0, 0);
+        const qint64 fetch = AddFld(QStringLiteral("OBJ"), QStringLiteral("OBJ_FETCHALL"), QStringLiteral("Загружать все"),
+                                    ObjObj, true, ftBool, true, true, 1, false, false);
+        InsFldCtrl(fetch, ctCheckBox, CrdObj, 18, 184, 0);
+        InsFldCtrl(fetch, ctCheckBox, CrdObjDev, 24, 250, 0);
+        InsTblIt({fetch}, TblObj, 18, 9, 90, QString(), 0, 0);
+        InsTblIt({fetch}, TblObjDev, 24, 12, 90, QString(), 0, 0);
+    }
     CommitPart(ASafe);
 
     m_db.ExecSQL(QStringLiteral("update OBJ set OBJ_FETCHALL = 1 where OBJ_META = 1"), {});

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class FbStatement;
 
@@ -16,10 +18,21 @@ class FbStatement;
 // schema. Each step runs in the gateway's change transaction; INFO "UpdateStatus" tells other clients that a step
 // is running ("1") or that one failed after committing part of its work ("2").
 //
+// A step whose schema changes must be committed before its data can use them is split into parts. Each part is
+// one transaction, and the commit of every part but the last also records in INFO "UpdatePart" how many parts of
+// the step are done; the last part commits the new version and clears the record. So a process killed anywhere
+// leaves the database as it was after the last commit, and the next Update continues from there: with the
+// version, UpdateStatus and UpdatePart it finds, it skips what the interrupted run committed.
+//
+// Before the first step changes anything, Update keeps a backup of the database (UpgradeBackup): a copy of the
+// file for a local database, a Firebird backup made by the server for a server location. A resumed upgrade keeps
+// the backup of the run it continues. Every failure message names the backup and how to restore it.
+//
 // Runs on the thread that owns the gateway, while the connection is the database's only attachment. Raises
 // ExceptionPos: "Требуется обновление базы, но это невозможно, т.к. обнаружены другие подключения к базе." when
-// others are attached (nothing is changed), "Ошибка при обновлении базы данных c версии %d на версию %d." when a
-// step fails (the steps before it stay applied; the step's own error is kept in LastStepError).
+// others are attached (nothing is changed), "Ошибка при обновлении базы данных c версии %d на версию %d." followed
+// by the backup and what to do when a step fails (the steps before it stay applied; the step's own error is kept
+// in LastStepError and is the inner error).
 //
 //   TUpdateDB upd(db);
 //   upd.NotifyPosition = progress;
@@ -38,6 +51,12 @@ public:
     int TargetVersion = TDB::DbVersion;
     // The message of the error that failed the last step, for tools that show more than the user message.
     QString LastStepError;
+    // Whether Update keeps a backup before its first step (off only for producing intermediate databases).
+    bool MakeBackup = true;
+    // The backup kept for this upgrade; set before the first step runs, empty when none was made.
+    QString BackupFile;
+    // Called once the backup is made or found, before the first step.
+    std::function<void(const QString &backupFile, bool kept)> OnBackup;
 
     void Update(int AFromVer);
 
@@ -65,9 +84,14 @@ private:
     void Update18to19(bool &ASafe);
     void Update19to20(bool &ASafe);
 
-    // Commits the work so far (schema changes become usable) and starts the next transaction; from here on a
-    // failure can no longer be rolled back completely.
+    // Ends a part of the step: records how many parts are done, commits (schema changes become usable) and starts
+    // the next transaction; from here on a failure can no longer be rolled back completely. A part that an
+    // interrupted run already committed is skipped: its code runs only while Todo() is true.
     void CommitPart(bool &ASafe);
+    bool Todo() const { return m_part >= m_resumePart; }
+    void KeepBackup(bool AResuming);
+    // The test hook of UpgradeStopPoint: ends the process at the named point.
+    void StopPoint(int AVer, int APoint) const;
 
     // Helpers shared by the steps; all run in the change transaction.
     qint64 GetObjId(const QString &ATable);
@@ -106,6 +130,10 @@ private:
     Variant SelectOne(const QString &ASQL, const QList<std::pair<QString, Variant>> &AParams = {});
 
     TDB &m_db;
+    int m_ver = 0;         // the running step
+    int m_part = 0;        // parts of the running step done so far
+    int m_resumePart = 0;  // parts of the running step that an interrupted run committed
+    std::pair<int, int> m_stopAt{0, -1};
     std::unique_ptr<FbStatement> m_sel;
     std::unique_ptr<FbStatement> m_ddl;
 };

@@ -2,6 +2,7 @@
 
 #include "client/core/CliCon.h"
 #include "client/core/ClientSettings.h"
+#include "client/core/UpgradeBackup.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -11,6 +12,8 @@
 #include "foundation/firebird/FbTransaction.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -148,6 +151,11 @@ void TDB::Connect()
         const int version = verText.trimmed().toInt(&ok);
         if (!ok)
             RaiseErrFmt(QStringLiteral("TDB.Connect: Версия базы \"%s\" не является числом."), {verText});
+        if (version < 1)
+            RaiseErrFmt(QStringLiteral("TDB.Connect: Недопустимая версия базы \"%d\": версии начинаются с 1. "
+                                       "Обратитесь к разработчикам."),
+                        {version});
+        bool unfinished = false;
         if (version > 1) {
             const QString statusText = GetInfo(QStringLiteral("UpdateStatus"));
             const int status = statusText.trimmed().toInt(&ok);
@@ -156,8 +164,32 @@ void TDB::Connect()
                             {statusText});
             switch (status) {
             case 0: break;
-            case 1: RaiseErr(QStringLiteral("База сейчас обновляется. Запустите программу позже."));
-            case 2: RaiseErr(QStringLiteral("База испорчена последним обновлением. Обратитесь к разработчикам."));
+            case 1:
+                // The status of a running upgrade, or of one that was killed: only another attachment can be
+                // the process still upgrading.
+                if (OtherAttachments() > 0)
+                    RaiseErr(QStringLiteral("База сейчас обновляется. Запустите программу позже."));
+                if (!ResumeUpgrade)
+                    RaiseErr(QStringLiteral("Обновление базы с версии %1 было прервано и не завершено; сейчас его "
+                                            "никто не выполняет. Чтобы завершить обновление, закройте все программы, "
+                                            "работающие с базой, и выполните: dbadmin upgrade %2%3")
+                                 .arg(version)
+                                 .arg(GetDatabaseName(), UnfinishedUpgradeBackupText()));
+                unfinished = true;
+                break;
+            case 2:
+                if (!ResumeUpgrade) {
+                    try {
+                        RaiseErr(QStringLiteral("Шаг обновления с версии %1 завершился ошибкой. Команда dbadmin "
+                                                "upgrade %2 повторит его и покажет причину.%3")
+                                     .arg(version)
+                                     .arg(GetDatabaseName(), UnfinishedUpgradeBackupText()));
+                    } catch (...) {
+                        RaiseErr(QStringLiteral("База испорчена последним обновлением. Обратитесь к разработчикам."));
+                    }
+                }
+                unfinished = true;
+                break;
             default:
                 RaiseErrFmt(QStringLiteral("База находится в неизвестном состоянии \"Код: %d\". Обратитесь к разработчикам."),
                             {status});
@@ -180,6 +212,9 @@ void TDB::Connect()
             if (!m_upgrade)
                 RaiseErr(QStringLiteral("TDB.Connect: Обновление базы данных недоступно."));
             m_upgrade(*this, version, NotifyPosition);
+        } else if (unfinished) {
+            // The last step commits the version together with the status; nothing is left to do.
+            SetInfo(QStringLiteral("UpdateStatus"), QStringLiteral("0"), true);
         }
     } catch (...) {
         try {
@@ -190,6 +225,32 @@ void TDB::Connect()
         throw;
     }
     m_connected = true;
+}
+
+QString TDB::UnfinishedUpgradeBackupText() const
+{
+    const QString location = GetDatabaseName();
+    if (!UpgradeBackup::Exists(location))
+        return QString();
+    return QStringLiteral(" Резервная копия базы до обновления: %1. %2")
+        .arg(UpgradeBackup::FileFor(location), UpgradeBackup::RestoreHint(location));
+}
+
+int TDB::OtherAttachments()
+{
+    int others = std::max(0, int(ibdb->attachedUsers().size()) - 1);
+    // The monitoring tables show every attachment to the administrator and the owner; others see their own.
+    std::unique_ptr<FbTransaction> tr = ReadTrNew(*ibdb);
+    tr->start();
+    auto q = SQLNew(*ibdb, *tr);
+    q->setSQL(QStringLiteral("select count(*) from MON$ATTACHMENTS") + CRLF +
+              QStringLiteral("where MON$ATTACHMENT_ID <> current_connection and MON$SYSTEM_FLAG = 0"));
+    q->execQuery();
+    others = std::max(others, int(q->field(0).toInt()));
+    q->close();
+    q.reset();
+    tr->commit();
+    return others;
 }
 
 void TDB::Disconnect()

@@ -93,6 +93,12 @@ public:
     QString GetDatabaseName() const;
     void Connect();
     void Disconnect();
+    // Whether Connect continues an upgrade that an earlier run left unfinished (UpdateStatus "1" with no other
+    // attachment, or "2") instead of refusing the database. Set by the administrator's tool.
+    bool ResumeUpgrade = false;
+    // How many other programs are attached to the open database (the information call and the monitoring
+    // tables, whichever sees more).
+    int OtherAttachments();
     bool Connected() const { return m_connected; }
 
     // Catalog.
@@ -248,6 +254,8 @@ public:
 
 private:
     void CliConTerminate(const QString &reason);
+    // " Резервная копия ...: <file>. <how to restore>" when a backup of an unfinished upgrade is there.
+    QString UnfinishedUpgradeBackupText() const;
     // Runs one DDL statement on the change transaction (PSQL bodies go unchanged: no parameters).
     void execDDL(const QString &sql);
     void bindAll(FbStatement &q, const QStringList &names, const QList<Variant> &values, const QString &prefix);

@@ -114,7 +114,14 @@ QString TDB::FKRuleToSQL(TFKRule AFKRule)
     const TFKRuleRec *r = Entry(AFKRule, &TCodeTables::EnsureFKRule, *this);
     if (!r)
         RaiseErr(QStringLiteral("TDB.FKRuleToSQL: Правило удаления не указано."));
-    return r->SQL;
+    // The text goes into DDL: only the action of the rule's own kind is accepted, in the one form written.
+    static const char *const actions[] = {nullptr, "NO ACTION", "CASCADE", "SET NULL"};
+    const QString expected = AFKRule >= fkNoAction && AFKRule <= fkSetNull ? QString::fromLatin1(actions[AFKRule])
+                                                                          : QString();
+    if (r->SQL.simplified().compare(expected, Qt::CaseInsensitive) != 0)
+        RaiseErrFmt(QStringLiteral("TDB.FKRuleToSQL: У правила удаления \"%s\" текст SQL \"%s\" вместо \"%s\"."),
+                    {r->SId, r->SQL, expected});
+    return expected;
 }
 
 // ---- formula functions ----

@@ -18,6 +18,7 @@
 #include "foundation/firebird/FbStatement.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -272,9 +273,12 @@ void TRec::SetRecId(qint64 AId)
     }
     try {
         PrepareFrml(nullptr);
+        m_stored.clear();
         for (size_t i = 0; i < positions.size(); ++i)
-            if (positions[i] >= 0)
+            if (positions[i] >= 0) {
                 m_items[i]->InitValue(values[i], false);
+                m_stored.insert(m_items[i]->Fld, values[i]);
+            }
     } catch (...) {
         // Some items already hold the new row's values (a value read through a link failed): the record writes
         // neither row any more.
@@ -487,6 +491,7 @@ void TRec::Post()
             if (item->ForInsert)
                 SetParam(item.get());
         ExecChange();
+        NoteStored(true);
         if (CopyChilds)
             CopyChildRows();
         FRecId = RecItemByFld(FObj->PKFld)->AsInteger();
@@ -511,7 +516,98 @@ void TRec::Post()
         if (item->ForUpdate())
             SetParam(item.get());
     m_sql->SetFltrParams(*m_ibsqlc);
+    CheckStoredRow();
     ExecChange();
+    NoteStored(false);
+}
+
+namespace {
+
+// Whether a stored value is the one a record knows, compared as the column holds it (texts cut to the field's
+// length, an empty text as Null, numbers by value, date-times to the millisecond).
+bool SameStored(const TFld *AFld, const Variant &AStored, const Variant &AKnown)
+{
+    auto empty = [AFld](const Variant &v) {
+        return v.isEmpty() || (AFld->FldType() == ftStr && v.kind() == Variant::Kind::Str && v.toString().isEmpty());
+    };
+    if (empty(AStored) || empty(AKnown))
+        return empty(AStored) && empty(AKnown);
+    switch (AFld->FldType()) {
+    case ftStr: {
+        const qint64 len = AFld->Len();
+        const QString known = AKnown.toString();
+        return AStored.toString() == (len > 0 && known.size() > len ? known.left(len) : known);
+    }
+    case ftDate:
+    case ftDateTime: return std::abs(AStored.toDateTime() - AKnown.toDateTime()) < 0.001 / 86400;
+    case ftBool: return AStored.toBool() == AKnown.toBool();
+    default:
+        if (AStored.isNumeric() && AKnown.isNumeric())
+            return AStored == AKnown || std::abs(AStored.toDouble() - AKnown.toDouble()) < 1e-9;
+        return AStored == AKnown;
+    }
+}
+
+bool IsRowLocked(const EFbError &AError)
+{
+    // isc_lock_conflict, isc_deadlock, isc_update_conflict
+    return AError.hasGdsCode(335544345) || AError.hasGdsCode(335544336) || AError.hasGdsCode(335544451);
+}
+
+} // namespace
+
+void TRec::CheckStoredRow()
+{
+    // Reads the row's columns this update writes and locks the row until the change transaction ends: a change of
+    // another client not yet committed stops this one here, and a value another client committed after this record
+    // read the row is not overwritten unseen (the user opens the record again and sees it first).
+    std::vector<TRecItem *> checked;
+    QStringList columns{SqlIdent::Check(FObj->PKFld->Field())};
+    for (const auto &item : m_items)
+        if (item->ForUpdate() && m_stored.contains(item->Fld)) {
+            checked.push_back(item.get());
+            columns << SqlIdent::Check(item->Fld->Field());
+        }
+    std::unique_ptr<FbStatement> q = DB().CreateIBSQLC(m_changeTr);
+    q->setSQL(Format(QStringLiteral("select %s from %s where %s = :KEY with lock"),
+                     {columns.join(QStringLiteral(", ")), SqlIdent::Check(FObj->Table()),
+                      SqlIdent::Check(FObj->PKFld->Field())}));
+    q->setParam(QStringLiteral("KEY"), FRecId);
+    try {
+        q->execQuery();
+    } catch (const EFbError &e) {
+        if (!IsRowLocked(e))
+            throw;
+        RaiseErrFmt(QStringLiteral("Запись объекта \"%s\" сейчас изменяет другой пользователь. Сохраните изменения "
+                                   "позже."),
+                    {FObj->Name()});
+    }
+    if (q->eof()) {
+        q->close();
+        if (!m_stored.isEmpty())
+            RaiseErrFmt(QStringLiteral("Запись объекта \"%s\" удалена другим пользователем."), {FObj->Name()});
+        return;
+    }
+    QStringList changed;
+    for (size_t i = 0; i < checked.size(); ++i) {
+        TRecItem *item = checked[i];
+        const Variant stored = q->field(int(i) + 1);
+        if (!SameStored(item->Fld, stored, m_stored.value(item->Fld)) && !SameStored(item->Fld, stored, item->OldValue())
+            && !SameStored(item->Fld, stored, item->Value()))
+            changed << item->Fld->Name();
+    }
+    q->close();
+    if (!changed.isEmpty())
+        RaiseErrFmt(QStringLiteral("Запись объекта \"%s\" изменена другим пользователем после того, как вы её открыли "
+                                   "(поля: %s). Откройте запись снова и повторите изменения."),
+                    {FObj->Name(), changed.join(QStringLiteral(", "))});
+}
+
+void TRec::NoteStored(bool AInserted)
+{
+    for (const auto &item : m_items)
+        if (AInserted ? item->ForInsert : item->ForUpdate())
+            m_stored.insert(item->Fld, item->Value());
 }
 
 void TRec::Delete()

@@ -2,6 +2,7 @@
 
 #include "client/engine/RecItem.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -141,6 +142,8 @@ private:
     void RunCalc(const std::function<void()> &AWork);
     bool BuildSelect(bool ASummaryOnly, std::vector<int> &APositions);
     void ExecChange();
+    void CheckStoredRow();
+    void NoteStored(bool AInserted);
     void CopyChildRows();
 
     TObj *FObj = nullptr;
@@ -158,6 +161,9 @@ private:
     // The columns of the insert IBSQLC holds, while it holds one.
     std::vector<const TFld *> m_insertColumns;
     FbTransaction *m_changeTr = nullptr;
+    // The values of the row as this record last read or wrote them, by field: an update refuses to overwrite a
+    // value another client stored since.
+    QHash<const TFld *, Variant> m_stored;
     // The owner, group-level and user-level access values the last select read (Null when it had none).
     Variant m_own = Variant::null(), m_grp = Variant::null(), m_usr = Variant::null();
 };

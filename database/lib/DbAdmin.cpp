@@ -44,10 +44,18 @@ int upgrade(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
     TDB db;
     db.Database().setParams(o.connectionParams);
     db.SetDatabaseName(o.location());
+    // An upgrade that a killed or failed run left unfinished is continued from its last commit.
+    db.ResumeUpgrade = true;
     int steps = 0;
     QString stepError;
     db.SetCatalogUpgrade([&](TDB &gateway, int fromVersion, const TNotifyPosition &) {
         TUpdateDB upd(gateway);
+        upd.OnBackup = [&](const QString &file, bool kept) {
+            out << (kept ? QStringLiteral("Продолжение прерванного обновления. Резервная копия базы до обновления: %1")
+                         : QStringLiteral("Резервная копия базы до обновления: %1"))
+                       .arg(file)
+                << Qt::endl;
+        };
         upd.NotifyPosition = [&](int, int max, int pos) {
             out << QStringLiteral("Обновление: версия %1 -> %2 (шаг %3 из %4)")
                        .arg(pos).arg(pos + 1).arg(pos - fromVersion + 1).arg(max - fromVersion)

@@ -120,6 +120,59 @@ bool SchemaCheck::ValidNestedSet(QList<std::pair<qint64, qint64>> nodes)
     return used.size() == 2 * n;
 }
 
+QStringList SchemaCheck::CheckUpgradeState(const std::function<bool(const QString &, QString &)> &info,
+                                           int &version)
+{
+    QStringList problems;
+    const QString location = m_db.databaseName();
+    const QString upgrade = QStringLiteral("dbadmin upgrade ") + location;
+    QString verText, status;
+    bool ok = false;
+    version = 0;
+    if (!info(QStringLiteral("dbver"), verText)) {
+        problems << QStringLiteral("INFO: нет строки dbver с версией базы; клиент базу не откроет. Верните базу из "
+                                   "резервной копии.");
+        return problems;
+    }
+    const int v = verText.toInt(&ok);
+    if (!ok)
+        problems << QStringLiteral("INFO: версия базы dbver \"%1\" не является числом; клиент базу не откроет. "
+                                   "Верните базу из резервной копии.")
+                        .arg(verText);
+    else if (v < 1)
+        problems << QStringLiteral("INFO: версия базы dbver %1 меньше 1; клиент базу не откроет. Верните базу из "
+                                   "резервной копии.")
+                        .arg(v);
+    else if (v > CurrentVersion)
+        problems << QStringLiteral("INFO: версия базы %1 новее версии %2, с которой работает эта программа; клиент "
+                                   "базу не откроет. Работайте с ней программой её версии.")
+                        .arg(v)
+                        .arg(CurrentVersion);
+    else
+        version = v;
+    // Version 1 has no status yet; its upgrade step creates it.
+    if (ok && v <= 1)
+        return problems;
+    if (!info(QStringLiteral("UpdateStatus"), status)) {
+        problems << QStringLiteral("INFO: нет строки UpdateStatus; клиент базу не откроет. Верните базу из "
+                                   "резервной копии.");
+        return problems;
+    }
+    if (status == QLatin1String("1"))
+        problems << QStringLiteral("INFO: UpdateStatus = 1: обновление базы начато и не завершено; клиент базу не "
+                                   "откроет. Если базу сейчас никто не обновляет, завершите обновление: %1")
+                        .arg(upgrade);
+    else if (status == QLatin1String("2"))
+        problems << QStringLiteral("INFO: UpdateStatus = 2: шаг обновления завершился ошибкой; клиент базу не "
+                                   "откроет. Команда %1 повторит шаг и покажет причину.")
+                        .arg(upgrade);
+    else if (status != QLatin1String("0"))
+        problems << QStringLiteral("INFO: UpdateStatus = \"%1\": неизвестное состояние; клиент базу не откроет. "
+                                   "Верните базу из резервной копии.")
+                        .arg(status);
+    return problems;
+}
+
 QStringList SchemaCheck::Run()
 {
     QStringList diffs;
@@ -191,8 +244,14 @@ QStringList SchemaCheck::Run()
 
     // ---- what the catalog says
     int version = 0;
-    each(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = 'dbver'"),
-         [&] { version = text("INFO_VALUE").toInt(); });
+    diffs << CheckUpgradeState([&](const QString &sid, QString &value) {
+        bool found = false;
+        each(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = '%1'").arg(sid), [&] {
+            value = text("INFO_VALUE");
+            found = true;
+        });
+        return found;
+    }, version);
     QHash<qint64, QString> fldTypes, ruleSql;
     each(QStringLiteral("select FLDTYPE_ID, FLDTYPE_SID from FLDTYPE"),
          [&] { fldTypes[num("FLDTYPE_ID")] = text("FLDTYPE_SID"); });

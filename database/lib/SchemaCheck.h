@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class FbDatabase;
 
 // Compares the catalog of a database with its physical schema and reports every difference, one line each:
@@ -14,7 +16,9 @@ class FbDatabase;
 //   field has exactly one link;
 // - every summary trigger has its database triggers;
 // - every nested set (card controls, view columns, filter and formula nodes, hierarchy objects) is valid;
-// - every code-table row carries an SID the program knows (checked at the current catalog version only).
+// - every code-table row carries an SID the program knows (checked at the current catalog version only);
+// - the INFO rows the client checks before it opens the database: a version dbver from 1 to 20 and, above
+//   version 1, UpdateStatus "0"; each problem says what to do.
 // Reads in a transaction of its own; changes nothing. Raises only when the catalog cannot be read at all.
 class SchemaCheck
 {
@@ -28,5 +32,9 @@ public:
     static bool ValidNestedSet(QList<std::pair<qint64, qint64>> nodes);
 
 private:
+    // The problems of dbver and UpdateStatus; `info` reads one INFO row (false when missing). Sets `version` to
+    // the database's version when it is one this program knows, else to 0.
+    QStringList CheckUpgradeState(const std::function<bool(const QString &, QString &)> &info, int &version);
+
     FbDatabase &m_db;
 };

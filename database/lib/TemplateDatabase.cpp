@@ -40,6 +40,10 @@ QString TemplateDatabase::ScriptText(const QString &name)
 void TemplateDatabase::Create(const QString &location, const QStringList &params)
 {
     const bool local = isLocalPath(location);
+    if (local && QFileInfo(location).isDir())
+        RaiseErrFmt(QStringLiteral("\"%s\" — это каталог, а не файл базы. Укажите имя нового файла, например "
+                                   "\"%s\"."),
+                    {location, QDir(location).filePath(QStringLiteral("norvalex.fdb"))});
     if (local && QFileInfo::exists(location))
         RaiseErrFmt(QStringLiteral("Файл \"%s\" уже существует."), {location});
     const QStringList names = ScriptNames();

@@ -2,6 +2,7 @@
 
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbApi.h"
+#include "foundation/firebird/FbError.h"
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
 
@@ -75,7 +76,17 @@ void FbDatabase::open()
     FbApi::Status st;
     IAttachment *att = FbApi::dispatcher()->attachDatabase(&st, m_name.toUtf8().constData(), unsigned(dpb.size()),
                                                            reinterpret_cast<const unsigned char *>(dpb.constData()));
-    st.check();
+    try {
+        st.check();
+    } catch (const EFbError &e) {
+        // A file opened without a server is locked by the process that opened it.
+        if (e.message().contains(QLatin1String("already opened with engine instance")))
+            RaiseErrFmt(QStringLiteral("Файл базы \"%s\" уже открыт другой программой. Без сервера Firebird с "
+                                       "файлом базы может работать только одна программа; чтобы с базой работали "
+                                       "несколько программ, укажите её расположение на сервере (\"сервер:путь\")."),
+                        {m_name});
+        throw;
+    }
     m_att = att;
 }
 

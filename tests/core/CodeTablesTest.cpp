@@ -184,6 +184,24 @@ TEST(CodeTables, ExtraColumnsAndShortNames)
         EXPECT_EQ(db.FltrItTypeToShortName(k.negated, k.type), QString::fromUtf8(k.text)) << k.text;
 }
 
+TEST(CodeTables, ADeleteRuleGivesOnlyTheActionOfItsKind)
+{
+    Codes c;
+    TDB &db = c.db;
+    // The text of a rule row goes into "on delete ..." of a foreign key: anything but the known action is refused.
+    c.f.Exec(QStringLiteral("update FKRULE set FKRULE_SQL = 'no  action' where FKRULE_SID = 'NoAction'"));
+    c.f.Exec(QStringLiteral("update FKRULE set FKRULE_SQL = 'CASCADE on update CASCADE; drop table USR' "
+                            "where FKRULE_SID = 'Cascade'"));
+    c.f.Exec(QStringLiteral("update FKRULE set FKRULE_SQL = 'CASCADE' where FKRULE_SID = 'SetNull'"));
+    c.f.Commit();
+    EXPECT_EQ(db.FKRuleToSQL(fkNoAction), QStringLiteral("NO ACTION"));
+    EXPECT_EQ(ERROR_TEXT_OF(db.FKRuleToSQL(fkCascade)),
+              QStringLiteral("TDB.FKRuleToSQL: У правила удаления \"Cascade\" текст SQL \"CASCADE on update CASCADE; "
+                             "drop table USR\" вместо \"CASCADE\"."));
+    EXPECT_EQ(ERROR_TEXT_OF(db.FKRuleToSQL(fkSetNull)),
+              QStringLiteral("TDB.FKRuleToSQL: У правила удаления \"SetNull\" текст SQL \"CASCADE\" вместо \"SET NULL\"."));
+}
+
 TEST(CodeTables, UnknownSIdsFailTheLoadExceptInFilterTables)
 {
     Codes c;

@@ -41,8 +41,15 @@ TEST(DBConnect, StateChecks)
     struct Case { const char *dbver; const char *status; bool withStatus; const char *error; };
     const Case cases[] = {
         {"20", "0", true, ""},
-        {"20", "1", true, "База сейчас обновляется. Запустите программу позже."},
-        {"20", "2", true, "База испорчена последним обновлением. Обратитесь к разработчикам."},
+        // Nobody else is attached: the status was left by an upgrade that is no longer running.
+        {"20", "1", true, "Обновление базы с версии 20 было прервано и не завершено; сейчас его никто не выполняет. "
+                          "Чтобы завершить обновление, закройте все программы, работающие с базой, и выполните: "
+                          "dbadmin upgrade %PATH%"},
+        {"20", "2", true, "База испорчена последним обновлением. Обратитесь к разработчикам.\r\n"
+                          "Шаг обновления с версии 20 завершился ошибкой. Команда dbadmin upgrade %PATH% повторит его "
+                          "и покажет причину."},
+        {"0", "0", true, "TDB.Connect: Недопустимая версия базы \"0\": версии начинаются с 1. Обратитесь к "
+                         "разработчикам."},
         {"20", "7", true, "База находится в неизвестном состоянии \"Код: 7\". Обратитесь к разработчикам."},
         {"21", "0", true, "Обнаружена слишком новая база."},
         {"5", "1", false, "TMain.GetInfo: Параметр \"UpdateStatus\" не найден в БД."},
@@ -53,7 +60,7 @@ TEST(DBConnect, StateChecks)
         StateDb s(QString::fromLatin1(c.dbver), QString::fromLatin1(c.status), kGuid, c.withStatus);
         TDB db;
         db.SetDatabaseName(s.tmp.path());
-        EXPECT_EQ(ERROR_TEXT_OF(db.Connect()), QString::fromUtf8(c.error));
+        EXPECT_EQ(ERROR_TEXT_OF(db.Connect()), QString::fromUtf8(c.error).replace(QStringLiteral("%PATH%"), s.tmp.path()));
         EXPECT_EQ(db.Connected(), QString::fromUtf8(c.error).isEmpty());
         EXPECT_EQ(db.Database().connected(), db.Connected()); // closed again on every error
     }

@@ -1,4 +1,6 @@
 #include "client/app/MainForm.h"
+#include "client/core/DB.h"
+#include "foundation/ExceptionPos.h"
 #include "client/workspace/CenterForm.h"
 #include "client/workspace/MsgDlgBox.h"
 #include "tests/support/Printers.h"
@@ -17,6 +19,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -130,4 +134,25 @@ TEST(CenterFormTest, CentresOverTheControlAndStaysInsideTheWorkArea)
     EXPECT_LE(huge.frameGeometry().width(), area.width());
     EXPECT_GE(huge.frameGeometry().left(), area.left());
     EXPECT_GE(huge.frameGeometry().top(), area.top());
+}
+
+// A close whose tear-down fails shows the error; destroying the window afterwards tears down what is left and
+// meets the same error again, which must not end the process.
+TEST(MainForm, DestroyingTheWindowAfterAFailedCloseKeepsTheProcessAlive)
+{
+    struct FailingCatalog : TCatalog
+    {
+        void Load() override {}
+        void Clear() override { RaiseErr(QStringLiteral("Каталог не освобождён.")); }
+    };
+    ScriptedDialogs dialogs;
+    auto form = std::make_unique<TMainForm>();
+    form->db().SetCatalog(std::make_unique<FailingCatalog>());
+    form->db().Load();
+    form->close();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message, QStringLiteral("Каталог не освобождён."));
+    EXPECT_TRUE(form->db().Loaded());
+    form.reset();
+    EXPECT_EQ(dialogs.shown.size(), 1);
 }

@@ -69,6 +69,7 @@ QString cached(int version)
         db.SetCatalogUpgrade([version](TDB &gateway, int from, const TNotifyPosition &) {
             TUpdateDB upd(gateway);
             upd.TargetVersion = version;
+            upd.MakeBackup = false;
             upd.Update(from);
         });
         db.Connect();

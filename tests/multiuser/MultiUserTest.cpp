@@ -1,0 +1,353 @@
+// Several client processes on one database served by a Firebird server of the test's own.
+#include "tests/multiuser/PeerProcess.h"
+
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbDatabase.h"
+#include "foundation/firebird/FbStatement.h"
+#include "foundation/firebird/FbTransaction.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/database/TemplateDb.h"
+#include "tests/support/database/TestConfigurator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+class MultiUser : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<FirebirdServer>();
+        QTemporaryDir tmp;
+        CreateV20Database(tmp.filePath(QStringLiteral("v20.fdb")));
+        s_server->Adopt(tmp.filePath(QStringLiteral("v20.fdb")), QStringLiteral("master.fdb"));
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            + QStringLiteral(".fdb");
+        QFile::remove(server().filePath(name));
+        ASSERT_TRUE(QFile::copy(server().filePath(QStringLiteral("master.fdb")), server().filePath(name)));
+        location = server().location(name);
+    }
+
+    static FirebirdServer &server() { return *s_server; }
+
+    // The rows of a query through an attachment of the test's own (a fresh one each time: it sees every commit).
+    QList<QList<Variant>> Rows(const QString &sql, const QString &at = QString())
+    {
+        FbDatabase db;
+        db.setDatabaseName(at.isEmpty() ? location : at);
+        db.setParams(server().params());
+        db.open();
+        QList<QList<Variant>> rows;
+        {
+            FbTransaction tr(db, {QStringLiteral("read"), QStringLiteral("read_committed"),
+                                  QStringLiteral("rec_version")});
+            tr.start();
+            FbStatement q(db, &tr);
+            q.setSQL(sql);
+            for (q.execQuery(); !q.eof(); q.next()) {
+                QList<Variant> row;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    row << q.field(i);
+                rows << row;
+            }
+            q.close();
+        }
+        db.close();
+        return rows;
+    }
+    Variant Sel(const QString &sql) { return Rows(sql).value(0).value(0); }
+
+    void Exec(const QString &sql)
+    {
+        FbDatabase db;
+        db.setDatabaseName(location);
+        db.setParams(server().params());
+        db.open();
+        {
+            FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
+            tr.start();
+            FbTransactionGuard g(tr);
+            FbStatement q(db, &tr);
+            q.setSQL(sql);
+            q.execQuery();
+            g.commit();
+        }
+        db.close();
+    }
+
+    // dbadmin from beside this program, as the server's user; returns the exit code, output in `out`.
+    int DbAdmin(const QStringList &args, QString &out)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbadmin"),
+                args + QStringList{QStringLiteral("--user"), server().user(), QStringLiteral("--password"),
+                                   server().password()});
+        EXPECT_TRUE(p.waitForFinished(300000));
+        out = QString::fromUtf8(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Gives the administrator full rights on an object added by the test.
+    void GrantAdmin(const QString &table)
+    {
+        Exec(QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, UOA_TREE, "
+                            "UOA_MENU) select next value for UOA_ID, u.USR_ID, o.OBJ_ID, a.ACC_ID, a.ACC_ID, 1, 0, 1 "
+                            "from USR u, OBJ o, ACC a where u.USR_LOGIN = 'admin' and o.OBJ_TABLE = '%1' and "
+                            "a.ACC_SID = 'Full'")
+                 .arg(table));
+    }
+
+    // Every problem of a stored nested set: the root spans 1 .. 2n, every number is used once, and every pair of
+    // groups is either nested or apart.
+    QStringList NestedSetProblems(const QString &table)
+    {
+        const auto rows = Rows(QStringLiteral("select %1_LFT, %1_RGT, %1_NAME from %1 order by %1_LFT").arg(table));
+        QStringList problems;
+        const qint64 n = rows.size();
+        QSet<qint64> used;
+        for (const auto &r : rows) {
+            const qint64 l = r[0].toInt(), g = r[1].toInt();
+            if (l >= g)
+                problems << QStringLiteral("%1: %2 >= %3").arg(r[2].toString()).arg(l).arg(g);
+            if (used.contains(l) || used.contains(g))
+                problems << QStringLiteral("%1: number used twice").arg(r[2].toString());
+            used << l << g;
+        }
+        if (n == 0 || rows[0][0].toInt() != 1 || rows[0][1].toInt() != 2 * n)
+            problems << QStringLiteral("the root does not span 1 .. %1").arg(2 * n);
+        for (const auto &a : rows)
+            for (const auto &b : rows) {
+                const qint64 al = a[0].toInt(), ar = a[1].toInt(), bl = b[0].toInt(), br = b[1].toInt();
+                if (al < bl && bl < ar && ar < br)
+                    problems << QStringLiteral("%1 and %2 overlap").arg(a[2].toString(), b[2].toString());
+            }
+        return problems;
+    }
+
+    static std::unique_ptr<FirebirdServer> s_server;
+    QString location;
+};
+
+std::unique_ptr<FirebirdServer> MultiUser::s_server;
+
+TEST_F(MultiUser, EachSeesTheRowsTheOtherCommittedAfterARefresh)
+{
+    PeerProcess a(server()), b(server());
+    a.Ok({QStringLiteral("open"), location});
+    b.Ok({QStringLiteral("open"), location});
+    const int before = a.Ok({QStringLiteral("count"), QStringLiteral("CLIENT")}).toInt();
+
+    b.Ok({QStringLiteral("new"), QStringLiteral("CLIENT")});
+    b.Ok({QStringLiteral("set"), QStringLiteral("CLIENT_NAME"), QStringLiteral("ООО «Ромашка»")});
+    const QString id = b.Ok({QStringLiteral("post")});
+    EXPECT_EQ(a.Ok({QStringLiteral("count"), QStringLiteral("CLIENT")}).toInt(), before)
+        << "a row not yet committed stays the other's own";
+    b.Ok({QStringLiteral("commit")});
+    EXPECT_EQ(a.Ok({QStringLiteral("count"), QStringLiteral("CLIENT")}).toInt(), before + 1);
+    a.Ok({QStringLiteral("load"), QStringLiteral("CLIENT"), id});
+    EXPECT_EQ(a.Ok({QStringLiteral("get"), QStringLiteral("CLIENT_NAME")}), QStringLiteral("ООО «Ромашка»"));
+
+    a.Ok({QStringLiteral("new"), QStringLiteral("CLIENT")});
+    a.Ok({QStringLiteral("set"), QStringLiteral("CLIENT_NAME"), QStringLiteral("АО «Лютик»")});
+    a.Ok({QStringLiteral("post")});
+    a.Ok({QStringLiteral("commit")});
+    EXPECT_EQ(b.Ok({QStringLiteral("count"), QStringLiteral("CLIENT")}).toInt(), before + 2);
+}
+
+TEST_F(MultiUser, TheSameRecordChangedByBothStopsTheSecondAndLosesNeitherChange)
+{
+    PeerProcess a(server()), b(server());
+    a.Ok({QStringLiteral("open"), location});
+    b.Ok({QStringLiteral("open"), location});
+    const QString phone = QStringLiteral("CLIENT_PHONE");
+    a.Ok({QStringLiteral("load"), QStringLiteral("CLIENT"), QStringLiteral("1")});
+    b.Ok({QStringLiteral("load"), QStringLiteral("CLIENT"), QStringLiteral("1")});
+
+    // While the first holds its change uncommitted, the second is told at once.
+    a.Ok({QStringLiteral("set"), phone, QStringLiteral("111")});
+    a.Ok({QStringLiteral("post")});
+    b.Ok({QStringLiteral("set"), phone, QStringLiteral("222")});
+    const QString busy = b.Error({QStringLiteral("post")});
+    EXPECT_TRUE(busy.startsWith(QStringLiteral("Запись объекта \"Клиент\" сейчас изменяет другой пользователь.")))
+        << busy.toStdString();
+    b.Ok({QStringLiteral("rollback")});
+
+    // Once the first committed, the second's change would overwrite a value it never saw: refused as well.
+    a.Ok({QStringLiteral("commit")});
+    const QString changed = b.Error({QStringLiteral("post")});
+    EXPECT_TRUE(changed.startsWith(QStringLiteral("Запись объекта \"Клиент\" изменена другим пользователем")))
+        << changed.toStdString();
+    b.Ok({QStringLiteral("rollback")});
+    EXPECT_EQ(b.Ok({QStringLiteral("get"), phone}), QStringLiteral("222")) << "the refused change is still there";
+    EXPECT_EQ(Sel(QStringLiteral("select CLIENT_PHONE from CLIENT where CLIENT_ID = 1")), Variant("111"));
+
+    // Opened again, the second sees the first's value and may replace it knowingly.
+    b.Ok({QStringLiteral("load"), QStringLiteral("CLIENT"), QStringLiteral("1")});
+    EXPECT_EQ(b.Ok({QStringLiteral("get"), phone}), QStringLiteral("111"));
+    b.Ok({QStringLiteral("set"), phone, QStringLiteral("222")});
+    b.Ok({QStringLiteral("post")});
+    b.Ok({QStringLiteral("commit")});
+    EXPECT_EQ(Sel(QStringLiteral("select CLIENT_PHONE from CLIENT where CLIENT_ID = 1")), Variant("222"));
+
+    // Different fields of one row changed by both: both changes stay; saving twice from one card is no conflict.
+    a.Ok({QStringLiteral("load"), QStringLiteral("CLIENT"), QStringLiteral("2")});
+    b.Ok({QStringLiteral("load"), QStringLiteral("CLIENT"), QStringLiteral("2")});
+    a.Ok({QStringLiteral("set"), QStringLiteral("CLIENT_EMAIL"), QStringLiteral("a@example.org")});
+    a.Ok({QStringLiteral("post")});
+    a.Ok({QStringLiteral("commit")});
+    b.Ok({QStringLiteral("set"), QStringLiteral("CLIENT_ADDR"), QStringLiteral("Тверь")});
+    b.Ok({QStringLiteral("post")});
+    b.Ok({QStringLiteral("commit")});
+    b.Ok({QStringLiteral("set"), QStringLiteral("CLIENT_ADDR"), QStringLiteral("Тула")});
+    b.Ok({QStringLiteral("post")});
+    b.Ok({QStringLiteral("commit")});
+    EXPECT_EQ(Rows(QStringLiteral("select CLIENT_EMAIL, CLIENT_ADDR from CLIENT where CLIENT_ID = 2")).value(0),
+              (QList<Variant>{Variant("a@example.org"), Variant("Тула")}));
+}
+
+TEST_F(MultiUser, CountersTakenByTwoProcessesAtOnceNeverRepeat)
+{
+    {
+        TDB db;
+        db.Database().setParams(server().params());
+        db.SetDatabaseName(location);
+        db.Connect();
+        TestConfigurator c(db);
+        c.AddObj(QStringLiteral("SERIES"), QStringLiteral("Серия"));
+        c.AddFld(QStringLiteral("SERIES"), QStringLiteral("SERIES_CNT"), ftInteg, QStringLiteral("Счетчик"));
+        c.AddObj(QStringLiteral("TICKET"), QStringLiteral("Талон"));
+        c.AddLink(QStringLiteral("TICKET"), QStringLiteral("SERIES_ID"), QStringLiteral("SERIES"), false,
+                  QStringLiteral("Серия"));
+        c.AddFld(QStringLiteral("TICKET"), QStringLiteral("TICKET_NO"), ftInteg, QStringLiteral("Номер"));
+        db.Disconnect();
+    }
+    GrantAdmin(QStringLiteral("SERIES"));
+    GrantAdmin(QStringLiteral("TICKET"));
+    Exec(QStringLiteral("insert into SERIES (SERIES_ID, SERIES_CNT) values (1, 0)"));
+
+    PeerProcess a(server()), b(server());
+    for (PeerProcess *p : {&a, &b}) {
+        p->Ok({QStringLiteral("open"), location});
+        p->Ok({QStringLiteral("counter"), QStringLiteral("TICKET"), QStringLiteral("TICKET_NO"),
+               QStringLiteral("SERIES_CNT")});
+    }
+    constexpr int PerProcess = 40;
+    QElapsedTimer t;
+    t.start();
+    for (PeerProcess *p : {&a, &b})
+        p->Send({QStringLiteral("newmany"), QStringLiteral("TICKET"), QString::number(PerProcess),
+                 QStringLiteral("SERIES_ID"), QStringLiteral("1")});
+    EXPECT_EQ(a.Answer(), QStringLiteral("ok"));
+    EXPECT_EQ(b.Answer(), QStringLiteral("ok"));
+    const qint64 ms = t.elapsed();
+    std::cout << "two processes took " << 2 * PerProcess << " counter values in " << ms << " ms" << std::endl;
+
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct TICKET_NO), min(TICKET_NO), max(TICKET_NO) "
+                                  "from TICKET"))
+                  .value(0),
+              (QList<Variant>{Variant(2 * PerProcess), Variant(2 * PerProcess), Variant(1), Variant(2 * PerProcess)}));
+    EXPECT_EQ(Sel(QStringLiteral("select SERIES_CNT from SERIES where SERIES_ID = 1")), Variant(2 * PerProcess));
+}
+
+TEST_F(MultiUser, AGroupTreeChangedByBothStaysATree)
+{
+    PeerProcess a(server()), b(server());
+    for (PeerProcess *p : {&a, &b}) {
+        p->Ok({QStringLiteral("open"), location});
+        p->Ok({QStringLiteral("treeload"), QStringLiteral("GOODGRP")});
+    }
+    const QString root = QStringLiteral("Корень");
+    a.Ok({QStringLiteral("treeadd"), root, QStringLiteral("Игрушки")});
+    // The second's tree is out of date: it is told so, and nothing it knew is written.
+    const QString stale = b.Error({QStringLiteral("treeadd"), QStringLiteral("Электроника"), QStringLiteral("Телефоны")});
+    EXPECT_EQ(stale, QStringLiteral("Дерево групп объекта \"Группа товаров\" изменено другим пользователем. Обновите "
+                                    "его и повторите действие."));
+    EXPECT_EQ(NestedSetProblems(QStringLiteral("GOODGRP")), QStringList());
+
+    // While the other holds a group's row in an unfinished change, a tree change waits for nothing and says why.
+    a.Ok({QStringLiteral("load"), QStringLiteral("GOODGRP"), QStringLiteral("4")});
+    a.Ok({QStringLiteral("set"), QStringLiteral("GOODGRP_NAME"), QStringLiteral("Бумага")});
+    a.Ok({QStringLiteral("post")});
+    b.Ok({QStringLiteral("treeload"), QStringLiteral("GOODGRP")});
+    const QString busy = b.Error({QStringLiteral("treeadd"), QStringLiteral("Электроника"), QStringLiteral("Телефоны")});
+    EXPECT_TRUE(busy.startsWith(QStringLiteral("Дерево групп объекта \"Группа товаров\" сейчас изменяет другой "
+                                               "пользователь. Повторите действие позже.")))
+        << busy.toStdString();
+    a.Ok({QStringLiteral("commit")});
+
+    b.Ok({QStringLiteral("treeload"), QStringLiteral("GOODGRP")});
+    b.Ok({QStringLiteral("treeadd"), QStringLiteral("Электроника"), QStringLiteral("Телефоны")});
+    a.Ok({QStringLiteral("treeload"), QStringLiteral("GOODGRP")});
+    a.Ok({QStringLiteral("treeadd"), QStringLiteral("Игрушки"), QStringLiteral("Куклы")});
+
+    EXPECT_EQ(NestedSetProblems(QStringLiteral("GOODGRP")), QStringList());
+    QStringList names;
+    for (const auto &r : Rows(QStringLiteral("select GOODGRP_NAME from GOODGRP order by GOODGRP_LFT")))
+        names << r[0].toString();
+    EXPECT_EQ(names, (QStringList{root, QStringLiteral("Бумага"), QStringLiteral("Игрушки"), QStringLiteral("Куклы"),
+                                  QStringLiteral("Мебель"), QStringLiteral("Электроника"), QStringLiteral("Ноутбуки"),
+                                  QStringLiteral("Телефоны")}));
+}
+
+TEST_F(MultiUser, TheCatalogUpgradeRefusesWhileAnotherProcessIsAttached)
+{
+    QTemporaryDir tmp;
+    CreateDatabaseAtVersion(tmp.filePath(QStringLiteral("v19.fdb")), 19);
+    server().Adopt(tmp.filePath(QStringLiteral("v19.fdb")), QStringLiteral("old.fdb"));
+    const QString old = server().location(QStringLiteral("old.fdb"));
+
+    PeerProcess other(server());
+    EXPECT_EQ(other.Ok({QStringLiteral("attach"), old}), QStringLiteral("1"));
+    QString out;
+    EXPECT_EQ(DbAdmin({QStringLiteral("upgrade"), old}, out), 2) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Требуется обновление базы, но это невозможно, т.к. обнаружены другие "
+                                            "подключения к базе.")))
+        << out.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = 'dbver'"), old).value(0).value(0),
+              Variant("19"));
+
+    other.Ok({QStringLiteral("detach")});
+    EXPECT_EQ(DbAdmin({QStringLiteral("upgrade"), old}, out), 0) << out.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = 'dbver'"), old).value(0).value(0),
+              Variant("20"));
+}
+
+TEST_F(MultiUser, DbAdminCreatesUpgradesAndChecksADatabaseOnTheServer)
+{
+    const QString fresh = server().location(QStringLiteral("fresh.fdb"));
+    QString out;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_EQ(DbAdmin({QStringLiteral("create"), fresh}, out), 0) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(server().filePath(QStringLiteral("fresh.fdb"))));
+    ASSERT_EQ(DbAdmin({QStringLiteral("upgrade"), fresh}, out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("База обновлена до версии 20."))) << out.toStdString();
+    std::cout << "create and upgrade through the server took " << t.elapsed() << " ms" << std::endl;
+    EXPECT_EQ(DbAdmin({QStringLiteral("check"), fresh}, out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Каталог соответствует схеме базы."))) << out.toStdString();
+
+    PeerProcess a(server());
+    a.Ok({QStringLiteral("open"), fresh});
+    EXPECT_EQ(a.Ok({QStringLiteral("count"), QStringLiteral("GOODGRP")}), QStringLiteral("5"));
+}
+
+} // namespace
