@@ -1,4 +1,6 @@
 #include "client/app/MainForm.h"
+#include "client/output/FmImport.h"
+#include "client/output/MDIImport.h"
 #include "client/workspace/App.h"
 #include "client/workspace/MDIData.h"
 #include "client/workspace/MsgDlgBox.h"
@@ -28,6 +30,8 @@ int main(int argc, char **argv)
 
     // The work windows the main window opens.
     RegisterMDIData();
+    RegisterMDIImport();
+    RegisterTblImport();
 
     TMainForm form;
     form.show();

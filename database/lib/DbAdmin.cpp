@@ -4,6 +4,7 @@
 #include "client/core/DB.h"
 #include "database/lib/CatalogCommand.h"
 #include "database/lib/DbAdminArgs.h"
+#include "database/lib/ImportCommand.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
@@ -12,6 +13,8 @@
 #include "foundation/firebird/FbDatabase.h"
 
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +103,12 @@ int rows(const DbAdminArgs &o, QTextStream &out, QTextStream &)
                        o.value(QStringLiteral("view")), out);
 }
 
+int importFile(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
+{
+    return ImportCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2),
+                         o.value(QStringLiteral("as")), isatty(STDOUT_FILENO) != 0, out, err);
+}
+
 // One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
 // takes (the location included), its options with a value and its switches, the options it cannot do without, its
 // lines of the usage text and the function that runs it.
@@ -135,6 +144,13 @@ const QList<Command> &Commands()
                         "                    показать строки объекта так, как их видит пользователь: запрос таблицы, "
                         "строки и права\n"),
          rows},
+        {QStringLiteral("import"), 3, 3, {QStringLiteral("as")}, {}, {},
+         QStringLiteral("  import МЕСТО ТАБЛИЦА ФАЙЛ [--as ЛОГИН]\n"
+                        "                    загрузить файл с табуляциями в объект, связав столбцы с полями по "
+                        "названию;\n"
+                        "                    с правами пользователя или администратора; при ошибке не загружается "
+                        "ничего\n"),
+         importFile},
     };
     return commands;
 }
