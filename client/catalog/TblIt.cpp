@@ -5,6 +5,8 @@
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 
+#include <algorithm>
+
 TTblItList::~TTblItList()
 {
     Clear();
@@ -14,6 +16,16 @@ TTblIt *TTblItList::Add(std::unique_ptr<TTblIt> AItem)
 {
     m_items.push_back(AItem.release());
     return m_items.back();
+}
+
+bool TTblItList::Delete(TTblIt *AItem)
+{
+    const auto it = std::find(m_items.begin(), m_items.end(), AItem);
+    if (it == m_items.end())
+        return false;
+    m_items.erase(it);
+    delete AItem;
+    return true;
 }
 
 void TTblItList::Clear()

@@ -27,6 +27,8 @@ public:
     std::vector<TTblIt *>::const_iterator end() const { return m_items.end(); }
 
     TTblIt *Add(std::unique_ptr<TTblIt> AItem);
+    // Frees the child; false when it is not in the list.
+    bool Delete(TTblIt *AItem);
     void Clear();
 
 private:

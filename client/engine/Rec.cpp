@@ -100,33 +100,40 @@ TRecItem *TRec::RecItemByField(const QString &AField) const
 
 // ---- formulas ----
 
+void TRec::MarkFrmlItems()
+{
+    for (const auto &item : m_items)
+        item->ForFrml = false;
+    // The item a formula node reads: the first path field's for a path, else the operand field's.
+    for (const auto &item : m_items) {
+        TFrml &frml = item->Fld->Frml;
+        if (frml.IsEmpty())
+            continue;
+        TFrmlIt *errIt = nullptr;
+        QString errMsg;
+        if (!frml.isValid(errIt, errMsg))
+            RaiseErr(Format(QStringLiteral("Формула поля \"%s\" имеет ошибку:\r\n"), {item->Fld->Name()}) + errMsg);
+        item->ForFrml = true;
+        frml.RootFrmlIt()->ForEach([&](TFrmlIt *ANode) {
+            if (ANode->FldValue())
+                if (TRecItem *ref = RecItemByFld(ANode->Path.IsEmpty() ? ANode->FldValue() : ANode->Path.First()))
+                    ref->ForFrml = true;
+        });
+    }
+}
+
 void TRec::PrepareFrml(TDep *ADep)
 {
+    MarkFrmlItems();
     for (const auto &item : m_items) {
         item->Frml.Assign(item->Fld->Frml);
         item->FrmlRecItemList.clear();
         item->ClearFldValues();
-        item->ForFrml = false;
         item->CalcState = csNorm;
     }
-    // The item a formula node reads: the first path field's for a path, else the operand field's.
     auto referenced = [this](const TFrmlIt *ANode) {
         return RecItemByFld(ANode->Path.IsEmpty() ? ANode->FldValue() : ANode->Path.First());
     };
-    for (const auto &item : m_items) {
-        if (item->Frml.IsEmpty())
-            continue;
-        TFrmlIt *errIt = nullptr;
-        QString errMsg;
-        if (!item->Frml.isValid(errIt, errMsg))
-            RaiseErr(Format(QStringLiteral("Формула поля \"%s\" имеет ошибку:\r\n"), {item->Fld->Name()}) + errMsg);
-        item->ForFrml = true;
-        item->Frml.RootFrmlIt()->ForEach([&](TFrmlIt *ANode) {
-            if (ANode->FldValue())
-                if (TRecItem *ref = referenced(ANode))
-                    ref->ForFrml = true;
-        });
-    }
     // A parent-id formula takes, from the parent row of the link, the parent's own link to the object this field
     // refers to (an order line takes its customer from the order).
     for (const auto &item : m_items) {
@@ -226,29 +233,54 @@ bool TRec::BuildSelect(bool ASummaryOnly, std::vector<int> &APositions)
 
 void TRec::SetRecId(qint64 AId)
 {
-    PrepareFrml(nullptr);
-    m_pkFltr->Root()->SetValue(AId);
+    // Nothing of the record changes until the row has been read and its values accepted: a failed load leaves the
+    // record on its previous row with its previous values, so that a later Post cannot write into the row that
+    // failed to load.
+    const Variant previousKey = m_pkFltr->Root()->Value();
     std::vector<int> positions;
-    if (!NoSelect && BuildSelect(false, positions)) {
-        FbStatement &q = *m_ibsqls;
-        q.execQuery();
-        if (q.eof()) {
+    std::vector<Variant> values(m_items.size());
+    try {
+        MarkFrmlItems();
+        m_pkFltr->Root()->SetValue(AId);
+        if (!NoSelect && BuildSelect(false, positions)) {
+            FbStatement &q = *m_ibsqls;
+            q.execQuery();
+            if (q.eof()) {
+                q.close();
+                RaiseErrFmt(QStringLiteral("Запись объекта \"%s\" не найдена или у вас нет к ней доступа."),
+                            {FObj->Name()});
+            }
+            for (size_t i = 0; i < m_items.size(); ++i)
+                if (positions[i] >= 0)
+                    values[i] = q.field(positions[i]);
+            auto at = [&q](int APos) { return APos >= 0 ? q.field(APos) : Variant::null(); };
+            const Variant own = at(m_sql->OwnSQLFldIndex());
+            const Variant grp = at(m_sql->GrpAccSQLFldIndex());
+            const Variant usr = at(m_sql->UsrAccSQLFldIndex());
             q.close();
-            RaiseErrFmt(QStringLiteral("Запись объекта \"%s\" не найдена или у вас нет к ней доступа."),
-                        {FObj->Name()});
+            // A value the item cannot take (a number too large for its field) refuses the row as a whole.
+            for (size_t i = 0; i < m_items.size(); ++i)
+                if (positions[i] >= 0)
+                    values[i] = m_items[i]->Normalised(values[i]);
+            m_own = own;
+            m_grp = grp;
+            m_usr = usr;
         }
-        std::vector<Variant> values(m_items.size());
-        for (size_t i = 0; i < m_items.size(); ++i)
-            if (positions[i] >= 0)
-                values[i] = q.field(positions[i]);
-        auto at = [&q](int APos) { return APos >= 0 ? q.field(APos) : Variant::null(); };
-        m_own = at(m_sql->OwnSQLFldIndex());
-        m_grp = at(m_sql->GrpAccSQLFldIndex());
-        m_usr = at(m_sql->UsrAccSQLFldIndex());
-        q.close();
-        for (size_t i = 0; i < m_items.size(); ++i)
+    } catch (...) {
+        m_pkFltr->Root()->SetValue(previousKey);
+        throw;
+    }
+    try {
+        PrepareFrml(nullptr);
+        for (size_t i = 0; i < positions.size(); ++i)
             if (positions[i] >= 0)
                 m_items[i]->InitValue(values[i], false);
+    } catch (...) {
+        // Some items already hold the new row's values (a value read through a link failed): the record writes
+        // neither row any more.
+        m_pkFltr->Root()->SetValue(previousKey);
+        SetModifiedFalse();
+        throw;
     }
     New = false;
     FRecId = AId;

@@ -133,6 +133,8 @@ protected:
 
 private:
     friend class TRecCalc;
+    // Validates the formulas of the object's fields and marks ForFrml the items they read (the load selects them).
+    void MarkFrmlItems();
     void PrepareFrml(TDep *ADep);
     void CalcRecItem(TRecItem *ARecItem);
     void MarkDependents(TRecItem *ARecItem);

@@ -39,22 +39,76 @@ bool IsExact(const Variant &AValue)
            AValue.kind() == Variant::Kind::Bool;
 }
 
+// Text read as a number: in the locale-free form ("2.5") or as typed in the regional settings ("2,5", "1 000,5").
+// Text that is neither raises the conversion error.
+double TextToNumber(const Variant &AValue)
+{
+    const QString text = AValue.toString().trimmed();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double x = c.toDouble(text, &ok);
+    if (!ok) {
+        const LocalFormat::Settings s = LocalFormat::Settings::current();
+        QString t;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!s.group.isEmpty() && s.group != s.decimal && text.mid(i, s.group.size()) == s.group) {
+                i += s.group.size() - 1;
+                continue;
+            }
+            if (text.mid(i, s.decimal.size()) == s.decimal) {
+                t += QLatin1Char('.');
+                i += s.decimal.size() - 1;
+                continue;
+            }
+            if (!text[i].isSpace())
+                t += text[i];
+        }
+        x = c.toDouble(t, &ok);
+    }
+    return ok ? x : AValue.toDouble();
+}
+
+// A value as a floating number: numbers and date-times as they are, text as TextToNumber reads it.
+double ToNumber(const Variant &AValue)
+{
+    return AValue.kind() == Variant::Kind::Str ? TextToNumber(AValue) : AValue.toDouble();
+}
+
 // A value read as a number for arithmetic: numbers stay as they are, text and date-times become floating numbers
 // (text that is no number raises the conversion error).
 Variant AsNumber(const Variant &AValue)
 {
-    return IsNumeric(AValue) ? AValue : Variant(AValue.toDouble());
+    return IsNumeric(AValue) ? AValue : Variant(ToNumber(AValue));
 }
 
-// Sum and difference keep exact numbers exact: integers stay integers, fixed-point values stay fixed-point.
+// An exact number scaled to four decimals; false when it does not fit.
+bool ScaledOf(const Variant &AValue, qint64 &AScaled)
+{
+    if (AValue.kind() == Variant::Kind::Currency) {
+        AScaled = AValue.toCurrencyScaled();
+        return true;
+    }
+    return !__builtin_mul_overflow(AValue.toInt(), Variant::CurrencyScale, &AScaled);
+}
+
+// Sum and difference keep exact numbers exact: integers stay integers, fixed-point values stay fixed-point. A result
+// beyond the exact range becomes a floating number (never wrapped around); a field too small for it refuses it.
 Variant Arith(const Variant &A, const Variant &B, bool ASubtract)
 {
     const Variant a = AsNumber(A), b = AsNumber(B);
     if (IsExact(a) && IsExact(b)) {
-        if (a.kind() != Variant::Kind::Currency && b.kind() != Variant::Kind::Currency)
-            return Variant(ASubtract ? a.toInt() - b.toInt() : a.toInt() + b.toInt());
-        const qint64 x = a.toCurrencyScaled(), y = b.toCurrencyScaled();
-        return Variant::fromCurrencyScaled(ASubtract ? x - y : x + y);
+        qint64 r = 0;
+        if (a.kind() != Variant::Kind::Currency && b.kind() != Variant::Kind::Currency) {
+            if (!(ASubtract ? __builtin_sub_overflow(a.toInt(), b.toInt(), &r)
+                            : __builtin_add_overflow(a.toInt(), b.toInt(), &r)))
+                return Variant(r);
+        } else {
+            qint64 x = 0, y = 0;
+            if (ScaledOf(a, x) && ScaledOf(b, y) &&
+                !(ASubtract ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)))
+                return Variant::fromCurrencyScaled(r);
+        }
     }
     return Variant(ASubtract ? a.toDouble() - b.toDouble() : a.toDouble() + b.toDouble());
 }
@@ -74,8 +128,9 @@ int Compare(const Variant &A, const Variant &B)
     const bool bNum = IsNumeric(B) || B.kind() == Variant::Kind::DateTime;
     if (aNum && bNum) {
         if (IsExact(A) && IsExact(B)) {
-            const qint64 x = A.toCurrencyScaled(), y = B.toCurrencyScaled();
-            return x < y ? -1 : x > y ? 1 : 0;
+            qint64 x = 0, y = 0;
+            if (ScaledOf(A, x) && ScaledOf(B, y))
+                return x < y ? -1 : x > y ? 1 : 0;
         }
         const double x = A.toDouble(), y = B.toDouble();
         return x < y ? -1 : x > y ? 1 : 0;
@@ -84,12 +139,31 @@ int Compare(const Variant &A, const Variant &B)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// A date field's value as the user reads it: the short date, with the time when it is not midnight.
-QString DateText(const Variant &AValue)
+// A value joined to a text (Add), as the user reads it: a date or date-time (of a date field, today, now) as the
+// short date, with the time when it is not midnight; a number of a number field as the card shows it; other numbers with the regional decimal
+// separator and no thousands separators. ANode is the formula node that gave the value.
+QString JoinText(const Variant &AValue, const TFrmlIt *ANode)
 {
-    const double serial = AValue.toDateTime();
+    const TFldType type = ANode && ANode->FldValue() ? ANode->FldValue()->FldType() : ftNone;
     const LocalFormat::Settings s = LocalFormat::Settings::current();
-    return serial == std::trunc(serial) ? LocalFormat::DateText(serial, s) : LocalFormat::DateTimeText(serial, s);
+    const bool today = ANode && ANode->Func() == ffCurD;
+    if (type == ftDate || type == ftDateTime || today || AValue.kind() == Variant::Kind::DateTime) {
+        const double serial = AValue.toDateTime();
+        return serial == std::trunc(serial) ? LocalFormat::DateText(serial, s) : LocalFormat::DateTimeText(serial, s);
+    }
+    if (!AValue.isNumeric())
+        return AValue.toString();
+    if (type == ftNum182 || type == ftNum183 || type == ftNum184)
+        return DB().VarToStrByFldType(AValue, type, true);
+    switch (AValue.kind()) {
+    case Variant::Kind::Int: return LocalFormat::FormatInt(AValue.toInt(), false, s);
+    case Variant::Kind::Currency: return LocalFormat::FormatScaled(AValue.toCurrencyScaled(), 4, false, false, s);
+    default: {
+        QLocale loc = s.locale;
+        loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
+        return loc.toString(AValue.toDouble(), 'g', 15);
+    }
+    }
 }
 
 bool IsLockConflict(const EFbError &AError)
@@ -151,6 +225,8 @@ Variant TRecCalc::Operand(const TFrmlIt *ANode)
 Variant TRecCalc::Add(const TFrmlIt *ANode)
 {
     Variant run = Arg(ANode, 0);
+    // The node that gave the running value while it is not a text yet.
+    const TFrmlIt *runNode = ANode->FrmlItList[0];
     bool isNull = run.isEmpty();
     for (int i = 1; i < ANode->FrmlItList.Count(); ++i) {
         const TFrmlIt *node = ANode->FrmlItList[i];
@@ -161,10 +237,11 @@ Variant TRecCalc::Add(const TFrmlIt *ANode)
         }
         if (IsNumeric(run) && IsNumeric(r)) {
             run = Arith(run, r, false);
+            runNode = nullptr;
             continue;
         }
-        const TFldType type = node->FldValue() ? node->FldValue()->FldType() : ftNone;
-        run = Variant(run.toString() + (type == ftDate || type == ftDateTime ? DateText(r) : r.toString()));
+        run = Variant(JoinText(run, runNode) + JoinText(r, node));
+        runNode = nullptr;
     }
     return isNull ? Variant::null() : run;
 }
@@ -282,22 +359,23 @@ Variant TRecCalc::Eval(const TFrmlIt *ANode)
     }
     case ffMul: {
         Variant run = Arg(ANode, 0);
-        run = run.isEmpty() ? run : Variant(run.toDouble());
+        run = run.isEmpty() ? run : Variant(ToNumber(run));
         for (int i = 1; i < n; ++i) {
             const Variant r = Arg(ANode, i);
-            run = run.isEmpty() || r.isEmpty() ? Variant::null() : Variant(run.toDouble() * r.toDouble());
+            run = run.isEmpty() || r.isEmpty() ? Variant::null() : Variant(run.toDouble() * ToNumber(r));
         }
         return run;
     }
     case ffDiv: {
         Variant run = Arg(ANode, 0);
-        run = run.isEmpty() ? Variant::null() : Variant(run.toDouble());
+        run = run.isEmpty() ? Variant::null() : Variant(ToNumber(run));
         for (int i = 1; i < n; ++i) {
             const Variant r = Arg(ANode, i);
-            if (run.isEmpty() || r.isEmpty() || r.toDouble() == 0)
+            const double d = r.isEmpty() ? 0 : ToNumber(r);
+            if (run.isEmpty() || d == 0)
                 run = Variant::null();
             else
-                run = Variant(run.toDouble() / r.toDouble());
+                run = Variant(run.toDouble() / d);
         }
         return run;
     }
@@ -432,9 +510,11 @@ void TRec::RunCalc(const std::function<void()> &AWork)
     try {
         AWork();
     } catch (...) {
-        // The items computed so far keep their values; the others are no longer waiting.
+        // The items computed so far keep their values; the one that failed and those not reached yet still wait for
+        // theirs, so the next recalculation computes them.
         for (const auto &item : m_items)
-            item->CalcState = csNorm;
+            if (item->CalcState == csCalc)
+                item->CalcState = csNeed;
         Calcing = false;
         throw;
     }

@@ -6,6 +6,7 @@
 #include "client/catalog/ObjFld.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/LocalFormat.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
 #include "client/engine/Join.h"
@@ -35,19 +36,55 @@ qint64 Pow10(int AExp)
     return p;
 }
 
+// A number as the user reads it: regional decimal separator, no thousands separators.
+QString TooLargeText(const Variant &AValue)
+{
+    const LocalFormat::Settings s = LocalFormat::Settings::current();
+    switch (AValue.kind()) {
+    case Variant::Kind::Int: return LocalFormat::FormatInt(AValue.toInt(), false, s);
+    case Variant::Kind::Currency: return LocalFormat::FormatScaled(AValue.toCurrencyScaled(), 4, false, false, s);
+    case Variant::Kind::Float: {
+        QLocale loc = s.locale;
+        loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
+        return loc.toString(AValue.toDouble(), 'f', QLocale::FloatingPointShortest);
+    }
+    default: return AValue.toString();
+    }
+}
+
+// The largest whole number an INTEGER column holds.
+constexpr qint64 MaxInteg = 2147483647;
+
+[[noreturn]] void RaiseTooLarge(const Variant &AValue, const TFld *AFld)
+{
+    RaiseNumberTooLarge(TooLargeText(AValue), AFld->Name());
+}
+
 // The value rounded to ADecimals places, halves away from zero: a whole number as an integer, otherwise an exact
 // fixed-point value. Exact inputs are rounded exactly; others as floating numbers (the number divided by
-// 10^-ADecimals, plus or minus 0.5 toward its sign, truncated).
-Variant Rounded(const Variant &AValue, int ADecimals)
+// 10^-ADecimals, plus or minus 0.5 toward its sign, truncated). A value the field cannot hold exactly (beyond the
+// four-decimal fixed-point range, or an integer beyond the INTEGER column) is refused, never wrapped around.
+Variant Rounded(const Variant &AValue, int ADecimals, const TFld *AFld)
 {
     auto result = [&](qint64 AUnits) {
-        return ADecimals == 0 ? Variant(AUnits)
-                              : Variant::fromCurrencyScaled(AUnits * Pow10(4 - ADecimals));
+        if (ADecimals == 0) {
+            if (AUnits > MaxInteg || AUnits < -MaxInteg - 1)
+                RaiseTooLarge(AValue, AFld);
+            return Variant(AUnits);
+        }
+        qint64 scaled = 0;
+        if (__builtin_mul_overflow(AUnits, Pow10(4 - ADecimals), &scaled))
+            RaiseTooLarge(AValue, AFld);
+        return Variant::fromCurrencyScaled(scaled);
     };
     switch (AValue.kind()) {
     case Variant::Kind::Int:
-    case Variant::Kind::Bool:
-        return result(AValue.toInt() * Pow10(ADecimals));
+    case Variant::Kind::Bool: {
+        qint64 units = 0;
+        if (__builtin_mul_overflow(AValue.toInt(), Pow10(ADecimals), &units))
+            RaiseTooLarge(AValue, AFld);
+        return result(units);
+    }
     case Variant::Kind::Currency: {
         const qint64 s = AValue.toCurrencyScaled();
         const qint64 unit = Pow10(4 - ADecimals);
@@ -58,7 +95,11 @@ Variant Rounded(const Variant &AValue, int ADecimals)
     }
     default: {
         const double x = AValue.toDouble() / std::pow(10.0, -ADecimals);
-        return result(qint64(std::trunc(x < 0 ? x - 0.5 : x + 0.5)));
+        const double units = std::trunc(x < 0 ? x - 0.5 : x + 0.5);
+        // 2^63: the first whole number beyond the 64-bit range.
+        if (!std::isfinite(units) || std::fabs(units) >= 9223372036854775808.0)
+            RaiseTooLarge(AValue, AFld);
+        return result(qint64(units));
     }
     }
 }
@@ -69,6 +110,11 @@ bool IsNumber(const Variant &AValue)
 }
 
 } // namespace
+
+void RaiseNumberTooLarge(const QString &ANumber, const QString &AFldName)
+{
+    RaiseErrFmt(QStringLiteral("Число \"%s\" слишком велико для поля \"%s\"."), {ANumber, AFldName});
+}
 
 ERecItemException::ERecItemException(TRecItem *ARecItem)
     : ExceptionPos(Format(QStringLiteral("Поле \"%s\" обязательно к заполнению."), {ARecItem->Fld->Name()})),
@@ -93,10 +139,10 @@ Variant TRecItem::Normalised(const Variant &AValue) const
         }
         RaiseErrFmt(QStringLiteral("TRecItem.SetValue: Недопустимое значение \"%s\" для логического поля \"%s\"."),
                     {AValue.toString(), Fld->Name()});
-    case ftInteg: return Rounded(AValue, 0);
+    case ftInteg: return Rounded(AValue, 0, Fld);
     case ftNum182:
     case ftNum183:
-    case ftNum184: return Rounded(AValue, DecimalsOf(Fld->FldType()));
+    case ftNum184: return Rounded(AValue, DecimalsOf(Fld->FldType()), Fld);
     case ftDate: return Variant(qint64(std::trunc(AValue.toDateTime())));
     case ftDateTime: return Variant(AValue.toDateTime());
     default: return AValue;

@@ -54,14 +54,18 @@ public:
     TRecItem *RecItem;
 };
 
+// Raises "Число \"%s\" слишком велико для поля \"%s\"." with the number as the user reads it and the field's name.
+[[noreturn]] void RaiseNumberTooLarge(const QString &ANumber, const QString &AFldName);
+
 // One field of a record (TRec): the current and the loaded value, whether it is selected, inserted or updated, a
 // private copy of the field's formula and the items whose formulas read it. Owned by its record; UI thread only.
 //
 // Writing Value normalises it by field type (Booleans to 0 and 1, numbers rounded to the field's decimals halves
-// away from zero and kept exact, dates to whole day numbers, date-times to floating day serials), refreshes the
-// values formulas read through this item's foreign key, and, unless it is an initialisation, marks the item
-// modified and tells the record (OnChange), which recomputes dependent formulas. OnChangeForWinCtrl tells the card
-// control showing the item, unless that control is writing the value itself (WinCtrlChanging).
+// away from zero and kept exact, or refused when the field cannot hold them, never wrapped around; dates to whole
+// day numbers, date-times to floating day serials), refreshes the values formulas read through this item's foreign
+// key, and, unless it is an initialisation, marks the item modified and tells the record (OnChange), which
+// recomputes dependent formulas. OnChangeForWinCtrl tells the card control showing the item, unless that control is
+// writing the value itself (WinCtrlChanging).
 class TRecItem
 {
 public:
@@ -72,7 +76,9 @@ public:
 
     const Variant &Value() const { return FValue; }
     // Raises "TRecItem.SetValue: Недопустимое значение \"%s\" для логического поля \"%s\"." for a Boolean field
-    // given anything but 0, 1, False or True, and the conversion error of a number field given text that is none.
+    // given anything but 0, 1, False or True, the conversion error of a number field given text that is none, and
+    // "Число \"%s\" слишком велико для поля \"%s\"." for a number the field cannot hold exactly (an integer
+    // beyond the 32-bit range, a decimal beyond the four-decimal fixed-point range); the value is left as it was.
     void SetValue(const Variant &AValue);
     // The value as loaded or initialised.
     const Variant &OldValue() const { return FOldValue; }
@@ -119,8 +125,10 @@ public:
     // Forgets the registered nodes and their values (before the record prepares its formulas again).
     void ClearFldValues();
 
-private:
+    // The value as a write would store it (normalised by field type); raises as SetValue does.
     Variant Normalised(const Variant &AValue) const;
+
+private:
     void RefreshValues();
 
     Variant FValue = Variant::null();

@@ -180,7 +180,7 @@ create table ORD (
     CLIENT_ID FK not null,
     ORD_SUM NUM182 default 0,
     ORD_PAID NUM182 default 0,
-    ORD_DEBT NUM182,
+    ORD_DEBT NUM182 default 0,
     ORD_NOTE varchar(250) character set UTF8 collate UNICODE_CI,
     constraint PK_ORD_ID primary key (ORD_ID)
 );

@@ -7,6 +7,8 @@ insert into TRI (TRI_ID, TRITYPE_ID, DEP_ID, DFLD_ID, SFLD_ID, TRI_SYS) values (
 insert into TRI (TRI_ID, TRITYPE_ID, DEP_ID, DFLD_ID, SFLD_ID, TRI_SYS) values (3, 3, 18, 86, null, 1);
 insert into TRI (TRI_ID, TRITYPE_ID, DEP_ID, DFLD_ID, SFLD_ID, TRI_SYS) values (4, 1, 40, 98, 202, 1);
 insert into TRI (TRI_ID, TRITYPE_ID, DEP_ID, DFLD_ID, SFLD_ID, TRI_SYS) values (5, 3, 64, 121, null, 1);
+insert into TRI (TRI_ID, TRITYPE_ID, DEP_ID, DFLD_ID, SFLD_ID, TRI_SYS) values (6, 1, 38, 99, 198, 0);
+insert into TRI (TRI_ID, TRITYPE_ID, DEP_ID, DFLD_ID, SFLD_ID, TRI_SYS) values (7, 2, 40, 99, 202, 0);
 
 commit;
 
@@ -154,6 +156,96 @@ begin
     update FLD T
     set T.FLD_TRISRC = coalesce(T.FLD_TRISRC, 0) - 1
     where T.FLD_ID = OLD.SFLD_ID;
+end^
+
+create trigger ORDLINE_SUM_ORD_DEBT_38AI for ORDLINE
+active after insert position 0
+as
+begin
+  if ((coalesce(NEW.ORDLINE_SUM, 0) <> 0) and (NEW.ORD_ID is not null)) then
+    update ORD T
+    set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) + NEW.ORDLINE_SUM
+    where T.ORD_ID = NEW.ORD_ID;
+end^
+
+create trigger ORDLINE_SUM_ORD_DEBT_38AD for ORDLINE
+active after delete position 0
+as
+begin
+  if ((coalesce(OLD.ORDLINE_SUM, 0) <> 0) and (OLD.ORD_ID is not null)) then
+    update ORD T
+    set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) - OLD.ORDLINE_SUM
+    where T.ORD_ID = OLD.ORD_ID;
+end^
+
+create trigger ORDLINE_SUM_ORD_DEBT_38AU for ORDLINE
+active after update position 0
+as
+begin
+  if (NEW.ORD_ID is not distinct from OLD.ORD_ID) then
+    if ((coalesce(NEW.ORDLINE_SUM, 0) <> coalesce(OLD.ORDLINE_SUM, 0)) and (NEW.ORD_ID is not null)) then
+      update ORD T
+      set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) + coalesce(NEW.ORDLINE_SUM, 0) - coalesce(OLD.ORDLINE_SUM, 0)
+      where T.ORD_ID = NEW.ORD_ID;
+    else
+    begin
+    end
+  else
+  begin
+    if ((coalesce(OLD.ORDLINE_SUM, 0) <> 0) and (OLD.ORD_ID is not null)) then
+      update ORD T
+      set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) - coalesce(OLD.ORDLINE_SUM, 0)
+      where T.ORD_ID = OLD.ORD_ID;
+    if ((coalesce(NEW.ORDLINE_SUM, 0) <> 0) and (NEW.ORD_ID is not null)) then
+      update ORD T
+      set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) + coalesce(NEW.ORDLINE_SUM, 0)
+      where T.ORD_ID = NEW.ORD_ID;
+  end
+end^
+
+create trigger PAYMENT_SUM_ORD_DEBT_40AI for PAYMENT
+active after insert position 0
+as
+begin
+  if ((coalesce(NEW.PAYMENT_SUM, 0) <> 0) and (NEW.ORD_ID is not null)) then
+    update ORD T
+    set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) - NEW.PAYMENT_SUM
+    where T.ORD_ID = NEW.ORD_ID;
+end^
+
+create trigger PAYMENT_SUM_ORD_DEBT_40AD for PAYMENT
+active after delete position 0
+as
+begin
+  if ((coalesce(OLD.PAYMENT_SUM, 0) <> 0) and (OLD.ORD_ID is not null)) then
+    update ORD T
+    set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) + OLD.PAYMENT_SUM
+    where T.ORD_ID = OLD.ORD_ID;
+end^
+
+create trigger PAYMENT_SUM_ORD_DEBT_40AU for PAYMENT
+active after update position 0
+as
+begin
+  if (NEW.ORD_ID is not distinct from OLD.ORD_ID) then
+    if ((coalesce(NEW.PAYMENT_SUM, 0) <> coalesce(OLD.PAYMENT_SUM, 0)) and (NEW.ORD_ID is not null)) then
+      update ORD T
+      set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) - coalesce(NEW.PAYMENT_SUM, 0) + coalesce(OLD.PAYMENT_SUM, 0)
+      where T.ORD_ID = NEW.ORD_ID;
+    else
+    begin
+    end
+  else
+  begin
+    if ((coalesce(OLD.PAYMENT_SUM, 0) <> 0) and (OLD.ORD_ID is not null)) then
+      update ORD T
+      set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) + coalesce(OLD.PAYMENT_SUM, 0)
+      where T.ORD_ID = OLD.ORD_ID;
+    if ((coalesce(NEW.PAYMENT_SUM, 0) <> 0) and (NEW.ORD_ID is not null)) then
+      update ORD T
+      set T.ORD_DEBT = coalesce(T.ORD_DEBT, 0) - coalesce(NEW.PAYMENT_SUM, 0)
+      where T.ORD_ID = NEW.ORD_ID;
+  end
 end^
 
 set term ; ^

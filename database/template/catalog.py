@@ -395,8 +395,9 @@ TABLES = [
 
 # ---------------------------------------------------------------------------------------------------------------
 # The sample application: a small trading company. Products are grouped in a hierarchy; orders belong to clients,
-# have lines and payments. Order totals, payments and the number of orders of a client are summary fields kept by
-# summary triggers; the amount of a line and the debt of an order are formulas.
+# have lines and payments. Order totals, payments, debts and the number of orders of a client are summary fields
+# kept by summary triggers, so that they follow every change of their sources; the amount of a line is a formula
+# over two fields of the same row.
 
 
 def num(field, name, type_='Num182', **kw):
@@ -433,7 +434,7 @@ SAMPLE = [
         fk('CLIENT_ID', 'Клиент', 'CLIENT', nn=True, mand=True),
         num('ORD_SUM', 'Сумма', def0=True, ro=True),
         num('ORD_PAID', 'Оплачено', def0=True, ro=True),
-        num('ORD_DEBT', 'Долг', ro=True),
+        num('ORD_DEBT', 'Долг', def0=True, ro=True),
         s('ORD_NOTE', 'Примечание', 250, width=200),
     ], meta=False, nomenu=False, tmpl='№ %s от %s', tmpl_fields=[('ORD_NUM',), ('ORD_DATE',)]),
     Table('ORDLINE', 31, 'Строка заказа', 'Строки заказов', [
@@ -627,20 +628,24 @@ CURR_ROWS = [(1, 'Рубль', 1), (2, 'Доллар США', 0), (3, 'Евро'
 CURRATE_ROWS = [(1, 2, '2024-01-01', '89.6883'), (2, 3, '2024-01-01', '99.1919'),
                 (3, 2, '2024-04-01', '92.3660'), (4, 3, '2024-04-01', '99.6125')]
 
-# Summary triggers: key, type, link (child table, link column), destination, source. The first and the last count
-# the catalog's own trigger uses; keys 2 to 4 feed the sample application.
+# Summary triggers: key, type, link (child table, link column), destination, source. Keys 1 and 5 count the
+# catalog's own trigger uses; the others feed the sample application. The debt of an order is its lines less its
+# payments: two rules of the version-1 catalog (which knows no rules over two fields of one row) that Firebird
+# carries out with every change of a line or a payment. Like the sample's other rules after the upgrade, they belong
+# to the user.
 TRI_ROWS = [
     (1, 'AddCnt', ('TRI', 'DFLD_ID'), ('FLD', 'FLD_TRIDST'), None, True),
     (2, 'AddSum', ('ORDLINE', 'ORD_ID'), ('ORD', 'ORD_SUM'), ('ORDLINE', 'ORDLINE_SUM'), True),
     (3, 'AddCnt', ('ORD', 'CLIENT_ID'), ('CLIENT', 'CLIENT_ORDCNT'), None, True),
     (4, 'AddSum', ('PAYMENT', 'ORD_ID'), ('ORD', 'ORD_PAID'), ('PAYMENT', 'PAYMENT_SUM'), True),
     (5, 'AddCnt', ('TRI', 'SFLD_ID'), ('FLD', 'FLD_TRISRC'), None, True),
+    (6, 'AddSum', ('ORDLINE', 'ORD_ID'), ('ORD', 'ORD_DEBT'), ('ORDLINE', 'ORDLINE_SUM'), False),
+    (7, 'DedSum', ('PAYMENT', 'ORD_ID'), ('ORD', 'ORD_DEBT'), ('PAYMENT', 'PAYMENT_SUM'), False),
 ]
 
 # Formulas: field -> tree of (function SID, children) / ('field', column) / ('const', field type, text).
 FORMULAS = {
     ('ORDLINE', 'ORDLINE_SUM'): ('Mul', [('field', 'ORDLINE_QTY'), ('field', 'ORDLINE_PRICE')]),
-    ('ORD', 'ORD_DEBT'): ('Ded', [('field', 'ORD_SUM'), ('field', 'ORD_PAID')]),
 }
 
 # Detail books of the sample objects: object, name, links (child table, link column).

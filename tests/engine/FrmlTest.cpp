@@ -35,6 +35,9 @@ class Formulas : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // Texts users read follow the regional settings: Russian ones here.
+        s_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         u = new UserObjects;
         const qint64 grp = u->AddObj(QStringLiteral("GRP"), QStringLiteral("Группа"));
         u->AddFld(grp, QStringLiteral("GRP_NAME"), QStringLiteral("Str"), QStringLiteral("Название"), 50);
@@ -58,6 +61,7 @@ protected:
     {
         delete u;
         u = nullptr;
+        QLocale::setDefault(s_locale);
     }
     void TearDown() override
     {
@@ -89,9 +93,11 @@ protected:
     }
 
     static UserObjects *u;
+    static QLocale s_locale;
 };
 
 UserObjects *Formulas::u = nullptr;
+QLocale Formulas::s_locale;
 
 } // namespace
 
@@ -101,6 +107,9 @@ TEST_F(Formulas, EveryFunctionWithItsNullCases)
     const Variant null = Variant::null();
     const Variant march5 = Day(2024, 3, 5);
     const QString march5Text = LocalFormat::DateText(march5.toDouble(), LocalFormat::Settings::current());
+    const QString nowText = QStringLiteral("Создано 20.03.2024 10:37");
+    const QString todayText = QStringLiteral("20.03.2024");
+    ASSERT_EQ(march5Text, QStringLiteral("05.03.2024"));
     struct Case
     {
         const char *label;
@@ -116,7 +125,23 @@ TEST_F(Formulas, EveryFunctionWithItsNullCases)
         {"Add of text and number", [] { return Fn(ffAdd, K("A"), K(5)); }, {}, "A5"},
         {"Add of text and date field", [] { return Fn(ffAdd, Op(F("FX_T")), Op(F("FX_D"))); },
          {{"FX_T", "Срок: "}, {"FX_D", march5}}, QStringLiteral("Срок: ") + march5Text},
+        {"Add of text and a fraction", [] { return Fn(ffAdd, K("Цена "), K(2.5)); }, {}, "Цена 2,5"},
+        {"Add of a fraction and text", [] { return Fn(ffAdd, K(2.5), K(" кг")); }, {}, "2,5 кг"},
+        {"Add of text and a number field", [] { return Fn(ffAdd, K("Итого "), Op(F("FX_A"))); },
+         {{"FX_A", 25960.5}}, QStringLiteral("Итого 25") + QChar(0xA0) + QStringLiteral("960,5000")},
+        {"Add of text and an integer", [] { return Fn(ffAdd, K("№ "), Op(F("FX_X"))); }, {{"FX_X", 12345}}, "№ 12345"},
+        {"Add of text and now", [] { return Fn(ffAdd, K("Создано "), Fn(ffCurDT)); }, {}, nowText},
+        {"Add of text and today", [] { return Fn(ffAdd, K("На "), Fn(ffCurD)); }, {}, QStringLiteral("На ") + todayText},
+        {"Add of a date field and text", [] { return Fn(ffAdd, Op(F("FX_D")), K(" срок")); },
+         {{"FX_D", march5}}, march5Text + QStringLiteral(" срок")},
+        {"Add beyond the exact range stays a number", [] { return Fn(ffAdd, Op(F("FX_A")), Op(F("FX_B"))); },
+         {{"FX_A", qint64(900000000000000)}, {"FX_B", qint64(900000000000000)}}, 1.8e15},
+        {"Ded beyond the exact range stays a number", [] { return Fn(ffDed, Op(F("FX_A")), Op(F("FX_B"))); },
+         {{"FX_A", qint64(-900000000000000)}, {"FX_B", qint64(900000000000000)}}, -1.8e15},
         {"Ded", [] { return Fn(ffDed, K(10), K(3), K(2)); }, {}, 5},
+        {"Ded reads regional text", [] { return Fn(ffDed, K("7,5"), K(2)); }, {}, 5.5},
+        {"Mul reads regional text", [] { return Fn(ffMul, K("1 000,5"), K(2)); }, {}, 2001.0},
+        {"Div reads locale-free text", [] { return Fn(ffDiv, K("7.5"), K("2,5")); }, {}, 3.0},
         {"Ded with Null", [] { return Fn(ffDed, K(10), Null()); }, {}, null},
         {"Ded reads text as a number", [] { return Fn(ffDed, K("7"), K(2)); }, {}, 5},
         {"Mul of text and number", [] { return Fn(ffMul, K("3"), K(2)); }, {}, 6},
@@ -224,6 +249,38 @@ TEST_F(Formulas, EvaluationErrorsAbortTheRecalculation)
     rec.RecItemByField(QStringLiteral("FX_T"))->SetValue("3");
     EXPECT_EQ(rec.RecItemByField(QStringLiteral("FX_R"))->Value(), Variant(6));
     EXPECT_EQ(dialogs.beeps, 0);
+}
+
+TEST_F(Formulas, ItemsNotReachedBeforeAnErrorStillWaitForTheirValue)
+{
+    // Икс = Если(Б; Текст * 2; 0) fails while Б is set and the text is no number; Результат = Текст + "!" comes after
+    // it and is never reached then. Clearing Б mends Икс without touching the text: Результат must follow as well.
+    SetFrml(F("FX_X"), Fn(ffIf, Op(F("FX_B")), Fn(ffMul, Op(F("FX_T")), K(2)), K(0)));
+    SetFrml(F("FX_R"), Fn(ffAdd, Op(F("FX_T")), K("!")));
+    ScriptedDialogs dialogs;
+    TRec rec;
+    rec.SetObj(Obj());
+    rec.SetDefaultValues();
+    auto item = [&](const char *AField) { return rec.RecItemByField(QString::fromLatin1(AField)); };
+    item("FX_B")->SetValue(1);
+    EXPECT_EQ(ERROR_TEXT_OF(item("FX_T")->SetValue("три")),
+              QStringLiteral("Значение \"три\" нельзя преобразовать в число."));
+    EXPECT_TRUE(item("FX_R")->Value().isNull());
+    item("FX_B")->SetValue(0);
+    EXPECT_EQ(item("FX_X")->Value(), Variant(0));
+    EXPECT_EQ(item("FX_R")->Value(), Variant("три!"));
+    for (const auto &i : rec)
+        EXPECT_EQ(i->CalcState, csNorm);
+    EXPECT_EQ(dialogs.beeps, 0);
+
+    // A result too large for its field is refused with the field's name, not wrapped around.
+    SetFrml(F("FX_B"), Fn(ffMul, Op(F("FX_A")), K(1000)));
+    TRec big;
+    big.SetObj(Obj());
+    big.SetDefaultValues();
+    EXPECT_EQ(ERROR_TEXT_OF(big.RecItemByField(QStringLiteral("FX_A"))->SetValue(qint64(1000000000000))),
+              QStringLiteral("Число \"1000000000000000\" слишком велико для поля \"Б\"."));
+    EXPECT_TRUE(big.RecItemByField(QStringLiteral("FX_B"))->Value().isNull());
 }
 
 TEST_F(Formulas, FormulasThatReadEachOtherEndWithABeep)

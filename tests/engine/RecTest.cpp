@@ -164,6 +164,74 @@ TEST_F(Records, ANewLineTakesDefaultsComputesItsSumAndTheOrderRereadsItsTotal)
     EXPECT_EQ(Sel(QStringLiteral("select ORD_SUM from ORD where ORD_ID = 2")), Money(474500));
 }
 
+TEST_F(Records, APaymentLowersTheStoredDebtOfItsOrder)
+{
+    // Order 2024-003: one line of 25 960,00, nothing paid yet.
+    const QString debt = QStringLiteral("select ORD_DEBT from ORD where ORD_ID = 3");
+    EXPECT_EQ(Sel(debt), Money(2596000));
+    TRec order;
+    order.SetObj(O("ORD"));
+    order.AddAllToSelect();
+    order.SetRecId(3);
+
+    TRec pay;
+    pay.SetObj(O("PAYMENT"));
+    pay.SetDefaultValues(Link("ORD", "PAYMENT"), 3);
+    Set(pay, "PAYMENT_DATE", Day(2024, 3, 25));
+    Set(pay, "PAYMENT_SUM", 1000);
+    Post(pay);
+    // The database keeps the debt with its sources, whatever window shows it afterwards.
+    EXPECT_EQ(Sel(debt), Money(2496000));
+    order.RefreshArgFlieds();
+    EXPECT_EQ(V(order, "ORD_PAID"), Money(100000));
+    EXPECT_EQ(V(order, "ORD_DEBT"), Money(2496000));
+
+    // A changed payment and a new line move it again; deleting the payment gives the amount back.
+    Set(pay, "PAYMENT_SUM", Variant::fromScaled(150056, 2));
+    pay.New = false;
+    Post(pay);
+    EXPECT_EQ(Sel(debt), Money(2445944));
+    u.Exec(QStringLiteral("insert into ORDLINE (ORDLINE_ID, ORD_ID, GOODS_ID, ORDLINE_QTY, ORDLINE_PRICE, ORDLINE_SUM) "
+                          "values (100, 3, 4, 2, 25, 50)"));
+    EXPECT_EQ(Sel(debt), Money(2450944));
+    u.db.StartTransaction();
+    pay.Delete();
+    u.db.CommitTransaction();
+    EXPECT_EQ(Sel(debt), Money(2601000));
+
+    // A new order starts with no debt; its lines and payments are counted as they come.
+    TRec fresh;
+    fresh.SetObj(O("ORD"));
+    fresh.SetDefaultValues();
+    Set(fresh, "ORD_NUM", "2024-009");
+    Set(fresh, "ORD_DATE", Day(2024, 5, 2));
+    Set(fresh, "CLIENT_ID", 2);
+    Post(fresh);
+    EXPECT_EQ(Sel(QStringLiteral("select ORD_DEBT from ORD where ORD_ID = %1").arg(fresh.RecId())), Money(0));
+}
+
+TEST_F(Records, AFailedLoadLeavesTheRecordOnItsRow)
+{
+    // Order 3 holds a total larger than the fixed-point numbers of the client can carry exactly.
+    u.Exec(QStringLiteral("update ORD set ORD_SUM = 1000000000000000 where ORD_ID = 3"));
+    TRec rec;
+    rec.SetObj(O("ORD"));
+    rec.AddAllToSelect();
+    rec.SetRecId(2);
+    Set(rec, "ORD_NOTE", "первый");
+    EXPECT_EQ(ERROR_TEXT_OF(rec.SetRecId(99)),
+              QStringLiteral("Запись объекта \"Заказ\" не найдена или у вас нет к ней доступа."));
+    EXPECT_EQ(ERROR_TEXT_OF(rec.SetRecId(3)),
+              QStringLiteral("Число \"1000000000000000\" слишком велико для поля \"Сумма\"."));
+    EXPECT_EQ(rec.RecId(), 2);
+    EXPECT_EQ(V(rec, "ORD_NUM"), Variant("2024-002"));
+    EXPECT_EQ(V(rec, "ORD_SUM"), Money(474500));
+    Set(rec, "ORD_NOTE", "второй");
+    Post(rec);
+    EXPECT_EQ(Sel(QStringLiteral("select ORD_NOTE from ORD where ORD_ID = 2")), Variant("второй"));
+    EXPECT_TRUE(Sel(QStringLiteral("select ORD_NOTE from ORD where ORD_ID = 3")).isNull());
+}
+
 TEST_F(Records, ARecordReusedForManyRowsTakesKeysThatNobodyElseGets)
 {
     TRec rec;
@@ -309,6 +377,15 @@ TEST_F(Records, ValuesAreNormalisedByFieldTypeAndStringsCutOnSave)
         {"TYP_DT", Variant::fromDateTime(45000.5), Variant(45000.5), nullptr},
         {"TYP_S", "abcdefg", "abcdefg", nullptr},
         {"TYP_I", Variant::null(), Variant::null(), nullptr},
+        // Numbers the column holds but the client cannot carry exactly are refused, never wrapped around.
+        {"TYP_N2", Variant::fromCurrencyScaled(9223372036854775800), Variant::fromCurrencyScaled(9223372036854775800),
+         nullptr},
+        {"TYP_N2", 1e15, Variant(), "Число \"1000000000000000\" слишком велико для поля \"Сумма\"."},
+        {"TYP_N2", -1e15, Variant(), "Число \"-1000000000000000\" слишком велико для поля \"Сумма\"."},
+        {"TYP_N3", qint64(1000000000000000), Variant(), "Число \"1000000000000000\" слишком велико для поля \"Вес\"."},
+        {"TYP_N4", "922337203685478", Variant(), "Число \"922337203685478\" слишком велико для поля \"Курс\"."},
+        {"TYP_I", 3e9, Variant(), "Число \"3000000000\" слишком велико для поля \"Целое\"."},
+        {"TYP_I", qint64(-2147483648LL), qint64(-2147483648LL), nullptr},
     };
     for (const auto &c : cases) {
         const QString error = ERROR_TEXT_OF(Set(rec, c.field, c.value));
@@ -321,6 +398,9 @@ TEST_F(Records, ValuesAreNormalisedByFieldTypeAndStringsCutOnSave)
         EXPECT_EQ(v, c.expected) << c.field << " " << c.value.debugText().toStdString();
         EXPECT_EQ(v.kind(), c.expected.kind()) << c.field << " " << c.value.debugText().toStdString();
     }
+
+    // A refused number leaves the value that was there.
+    EXPECT_EQ(V(rec, "TYP_N2"), Variant::fromCurrencyScaled(9223372036854775800));
 
     // The untouched zero default is left to the database; the text is cut to its length on save.
     EXPECT_FALSE(rec.RecItemByField(QStringLiteral("TYP_Q"))->ForInsert);
