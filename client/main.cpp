@@ -1,4 +1,6 @@
+#include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
+#include "client/core/LocalFormat.h"
 #include "client/output/FmImport.h"
 #include "client/output/MDIImport.h"
 #include "client/workspace/App.h"
@@ -6,24 +8,17 @@
 #include "client/workspace/MsgDlgBox.h"
 #include "foundation/AppConfig.h"
 
-#include <QLocale>
-
 int main(int argc, char **argv)
 {
     TApp app(argc, argv);
-    app.setApplicationName(QStringLiteral("client"));
-    app.setApplicationDisplayName(TMainForm::AppTitle);
-    app.setApplicationVersion(QStringLiteral(NORVALEX_VERSION));
+    SetupApplication(app, QStringLiteral(NORVALEX_VERSION));
     // "--config-dir DIR": read client.ini from DIR instead of beside the executable (./run keeps its own there).
     const QStringList args = app.arguments();
     const qsizetype configDir = args.indexOf(QStringLiteral("--config-dir"));
     if (configDir > 0 && configDir + 1 < args.size())
         AppConfig::setConfigDir(args.at(configDir + 1));
 
-    // The program speaks Russian; a machine without regional settings (the C locale) gets Russian number and date
-    // formats rather than the C ones.
-    if (QLocale::system().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    LocalFormat::UseRussianWithoutRegionalSettings();
 
     TMsgDlgBox dialogs;
     SetMsgDlgHandler(&dialogs);

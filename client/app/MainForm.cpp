@@ -1,5 +1,7 @@
 #include "client/app/MainForm.h"
 
+#include "client/app/MDIPlacement.h"
+
 #include "client/catalog/ObjList.h"
 #include "client/catalog/UpdateDB.h"
 #include "client/core/ClientSettings.h"
@@ -7,20 +9,22 @@
 #include "client/core/Registry.h"
 #include "client/workspace/App.h"
 #include "client/workspace/CenterForm.h"
+#include "client/workspace/Form.h"
+#include "client/workspace/PnBotBtns.h"
 #include "foundation/ExceptionPos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -45,13 +49,12 @@ void guarded(QWidget *w, F &&f)
 
 const QString TMainForm::VendorName = QStringLiteral("Norvalex");
 const QString TMainForm::AppTitle = QStringLiteral("Norvalex Platform");
-const QString TMainForm::HomePage = QStringLiteral("https://norvalex.example/");
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     ReadSettings();
     setWindowTitle(VendorName);
-    resize(426, 286 + 50);
+    RestorePlacement();
 
     m_db = std::make_unique<TDB>();
     InstallCatalogUpgrade(*m_db);
@@ -63,6 +66,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdi"));
     setCentralWidget(m_mdi);
+    m_placement = std::make_unique<TMDIPlacement>(m_mdi, *m_db);
 
     pb = new QProgressBar;
     pb->setTextVisible(false);
@@ -99,7 +103,42 @@ TMainForm::~TMainForm()
 
 void TMainForm::ReadSettings()
 {
-    m_serverAddr = ClientSettings::Read().ServerAddr;
+    const ClientSettings settings = ClientSettings::Read();
+    m_serverAddr = settings.ServerAddr;
+    m_homePage = settings.HomePage;
+}
+
+namespace {
+
+// Where the main window keeps its size, position and maximised state between runs (the user's own store).
+QSettings PlacementStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, TMainForm::VendorName, QStringLiteral("client"));
+}
+
+const QString PlacementKey = QStringLiteral("MainWindow/Geometry");
+
+} // namespace
+
+void TMainForm::RestorePlacement()
+{
+    const QByteArray stored = PlacementStore().value(PlacementKey).toByteArray();
+    if (!stored.isEmpty() && restoreGeometry(stored))
+        return;
+    // First start: three quarters of the screen, centred, and never smaller than the window's design size.
+    QRect area(0, 0, 1024, 768);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    const QSize size(std::min(area.width(), std::max(426, area.width() * 3 / 4)),
+                     std::min(area.height(), std::max(336, area.height() * 3 / 4)));
+    resize(size);
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void TMainForm::StorePlacement()
+{
+    QSettings store = PlacementStore();
+    store.setValue(PlacementKey, saveGeometry());
 }
 
 void TMainForm::CreateMenus()
@@ -132,7 +171,9 @@ void TMainForm::CreateMenus()
 
     miHelp = mm->addMenu(QStringLiteral("Справка"));
     miHomePage = miHelp->addAction(QStringLiteral("Домашняя страница"), this,
-                                   [] { QDesktopServices::openUrl(QUrl(HomePage)); });
+                                   [this] { QDesktopServices::openUrl(QUrl(m_homePage)); });
+    // Without an address the item would open nothing useful.
+    miHomePage->setVisible(!m_homePage.isEmpty());
     miAbout = miHelp->addAction(QStringLiteral("О программе"), this, [this] { ShowAbout(); });
 }
 
@@ -290,7 +331,9 @@ TMDI *TMainForm::ShowMDI(TObj *AObj, TMDIType AType)
     for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
         auto *w = qobject_cast<TMDI *>(sub->widget());
         if (w && w->MDIType == AType && w->Obj == AObj) {
-            sub->showNormal();
+            // A maximised or normal window keeps its state; only a minimised one comes back.
+            if (sub->isMinimized())
+                sub->showNormal();
             m_mdi->setActiveSubWindow(sub);
             return w;
         }
@@ -303,7 +346,7 @@ TMDI *TMainForm::ShowMDI(TObj *AObj, TMDIType AType)
     w->Obj = AObj;
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
+    m_placement->Place(sub, w->LayoutKey());
     return w;
 }
 
@@ -339,31 +382,39 @@ void TMainForm::NoticeNotify(int ANoticeCount, bool ANew)
 
 void TMainForm::ShowAbout()
 {
-    QDialog dlg(this, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint);
-    dlg.setWindowTitle(miAbout->text());
-    auto *buttons = new QDialogButtonBox(&dlg);
-    QPushButton *close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
-    QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
-    const int strip = 41;
-    dlg.setFixedSize(320, strip + 104);
+    std::unique_ptr<TForm> dlg(FormNew(true));
+    dlg->setParent(this, dlg->windowFlags());
+    dlg->setObjectName(QStringLiteral("fmAbout"));
+    dlg->setWindowTitle(miAbout->text());
+    auto *strip = new TPnBotBtns(dlg.get());
+    strip->SetShowLine(true);
+    strip->AddClose(nullptr);
+    dlg->setFixedSize(320, strip->height() + 104);
+    // The product first, then version and configuration on the rows below it.
+    auto *product = new QLabel(AppTitle, dlg.get());
+    product->setObjectName(QStringLiteral("lbProduct"));
+    QFont bold = product->font();
+    bold.setBold(true);
+    product->setFont(bold);
+    product->move(8, 11);
     const QString rows[][2] = {
         {QStringLiteral("Версия:"), QCoreApplication::applicationVersion()},
         {QStringLiteral("Конфигурация:"), m_configuration},
     };
     for (int row = 0; row < 2; ++row) {
-        auto *caption = new QLabel(rows[row][0], &dlg);
-        caption->move(8, row * 22 + 11);
-        auto *value = new QLabel(rows[row][1], &dlg);
+        auto *caption = new QLabel(rows[row][0], dlg.get());
+        caption->move(8, (row + 1) * 22 + 11);
+        auto *value = new QLabel(rows[row][1], dlg.get());
         value->setObjectName(row == 0 ? QStringLiteral("lbVersion") : QStringLiteral("lbConfiguration"));
-        value->move(120, row * 22 + 11);
+        value->move(120, (row + 1) * 22 + 11);
     }
-    buttons->setGeometry(0, 104, 320, strip);
-    CenterForm(this, &dlg);
-    dlg.exec();
+    CenterForm(this, dlg.get());
+    dlg->ShowModal();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     guarded(this, [this] { TearDown(); });
+    StorePlacement();
     QMainWindow::closeEvent(event);
 }

@@ -14,6 +14,7 @@ class QMenu;
 class QProgressBar;
 class QToolButton;
 class TDB;
+class TMDIPlacement;
 
 // The main window: the MDI frame with the menu, the status bar (login label, notice item, progress bar) and the
 // one database gateway. Right after it is first shown it runs the login sequence.
@@ -23,7 +24,6 @@ class TMainForm : public QMainWindow
 public:
     static const QString VendorName;   // "Norvalex"
     static const QString AppTitle;     // "Norvalex Platform"
-    static const QString HomePage;
 
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
@@ -48,6 +48,8 @@ public:
 
     bool Inited() const { return m_inited; }
     QString ServerAddr() const { return m_serverAddr; }
+    // The address "Домашняя страница" opens ("client.ini" [Info] HomePage); the item is hidden while it is empty.
+    QString HomePageAddr() const { return m_homePage; }
 
     // After a successful login: the menus the user's rights allow, the login label.
     void InitMenus();
@@ -73,6 +75,9 @@ protected:
 
 private:
     void ReadSettings();
+    // Size, position and maximised state as the user left them; on the first start a usable part of the screen.
+    void RestorePlacement();
+    void StorePlacement();
     void CreateMenus();
     void miLoginClick();
     void PlaceProgress(int left);
@@ -84,6 +89,8 @@ private:
     std::unique_ptr<TDB> m_db;
     QMdiArea *m_mdi;
     QString m_serverAddr;
+    QString m_homePage;
+    std::unique_ptr<TMDIPlacement> m_placement;
     QString m_configuration;
     QString m_lastLogin;
     bool m_inited = false;

@@ -59,6 +59,10 @@ bool TMainForm::LoginDialog()
         MsgDlg(QStringLiteral("Неправильный логин или пароль."), TMsgDlgType::mtError, mbOK, this);
         focus();
     }
+    // Without this the dialog just stops appearing and the window looks as if it had given up.
+    MsgDlg(QStringLiteral("Вход в систему не выполнен. Чтобы попробовать ещё раз, выберите в меню \"Файл\" пункт "
+                          "\"Авторизация...\"."),
+           TMsgDlgType::mtInformation, mbOK, this);
     return false;
 }
 

@@ -149,7 +149,8 @@ QString TFrmlIt::Text(bool AFull) const
             return Path.TextPath() + m_fldValue->Name();
         const TFldType type = FldType();
         if (type == ftStr)
-            return QStringLiteral("'") + Value().toString() + QStringLiteral("'");
+            return QStringLiteral("'") + Value().toString().replace(QStringLiteral("'"), QStringLiteral("''")) +
+                   QStringLiteral("'");
         return DB().VarToStrByFldType(Value(), type, false);
     }
     TDB &db = DB();

@@ -22,6 +22,7 @@ ClientSettings ClientSettings::Read()
     const QString port = ini.value(QStringLiteral("Info/Port")).toString().trimmed();
     if (!port.isEmpty())
         s.Port = port;
+    s.HomePage = ini.value(QStringLiteral("Info/HomePage")).toString().trimmed();
     const QVariant codePage = ini.value(QStringLiteral("Info/AnsiCodePage"));
     if (codePage.isValid())
         s.AnsiCodePage = codePage.toString().trimmed().toInt();

@@ -166,6 +166,12 @@ bool parseTime(QString text, const Settings &s, QTime &time)
 
 } // namespace
 
+void UseRussianWithoutRegionalSettings()
+{
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
 Settings Settings::current()
 {
     Settings s;

@@ -23,6 +23,10 @@ struct Settings
     static Settings current();
 };
 
+// The programs speak Russian: on a machine without regional settings (the C locale) numbers and dates are shown in
+// the Russian formats rather than the C ones. Other regional settings stay as they are. Call once at start-up.
+void UseRussianWithoutRegionalSettings();
+
 // Reads a fixed-point number: optional sign, digits, optionally `decimal` and more digits, nothing else. The result
 // is rounded to `decimals` places and scaled by 10^decimals. False when the text is no such number or too large.
 bool ParseScaled(const QString &text, const QString &decimal, int decimals, qint64 &scaled);

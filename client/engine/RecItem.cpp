@@ -122,6 +122,11 @@ ERecItemException::ERecItemException(TRecItem *ARecItem)
 {
 }
 
+ERecItemException::ERecItemException(TRecItem *ARecItem, const QString &AMessage)
+    : ExceptionPos(AMessage), RecItem(ARecItem)
+{
+}
+
 TRecItem::TRecItem() = default;
 
 TRecItem::~TRecItem() = default;

@@ -50,6 +50,8 @@ class ERecItemException : public ExceptionPos
 {
 public:
     explicit ERecItemException(TRecItem *ARecItem);
+    // Another fault of the item's value, with its own message.
+    ERecItemException(TRecItem *ARecItem, const QString &AMessage);
 
     TRecItem *RecItem;
 };

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 void CenterForm(QWidget *over, QWidget *form)
@@ -19,9 +20,15 @@ void CenterForm(QWidget *over, QWidget *form)
         return;
     const QRect area = screen->availableGeometry();
 
-    QSize size = form->frameGeometry().size();
+    // The window system's frame; before a window is first shown it is not known yet, and a guess from the style
+    // keeps a tall dialog's bottom (its buttons) on the screen.
+    QSize frame = form->frameGeometry().size() - form->size();
+    if (form->isWindow() && frame.isNull()) {
+        const int border = 4;
+        frame = QSize(2 * border, form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form) + 2 * border);
+    }
+    QSize size = form->size() + frame;
     if (size.width() > area.width() || size.height() > area.height()) {
-        const QSize frame = size - form->size();
         size = size.boundedTo(area.size());
         form->resize(size - frame);
     }

@@ -9,6 +9,7 @@
 #include "client/workspace/WinCtrl.h"
 #include "foundation/ExceptionPos.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -27,6 +28,10 @@ bool EditStrDlg(const QString &ACaption, QString &AText, QWidget *AParent)
     TWinCtrl *name = fm.PnCtrl()->GetWinCtrlByCtrlSId(QStringLiteral("Name"));
     if (!name)
         RaiseErr(QStringLiteral("Карточка ввода строки должна содержать поле \"Name\"."));
+    // Captions of input boxes end with a colon, as on every other card.
+    QLabel *label = name->LabelControl();
+    if (label && !label->text().isEmpty() && !label->text().endsWith(QLatin1Char(':')))
+        label->setText(label->text() + QLatin1Char(':'));
     name->SetValueNoOnChange(AText.isEmpty() ? Variant::null() : Variant(AText));
     name->SetModified(false);
     if (QLineEdit *edit = name->Edit())

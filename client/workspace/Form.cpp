@@ -43,9 +43,10 @@ void TForm::reject()
 void FormInit(QWidget *AForm, bool ABorderIcons)
 {
     AForm->setAttribute(Qt::WA_AlwaysShowToolTips);
+    // A dialog is neither minimised nor maximised: its title bar carries the system menu and the close box only.
     if (ABorderIcons)
         AForm->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+                              Qt::WindowCloseButtonHint);
 }
 
 TForm *FormNew(bool ABorderIcons)

@@ -20,7 +20,7 @@ protected:
     void reject() override;
 };
 
-// Double buffered with hints; with ABorderIcons the title bar offers only the system menu and maximise.
+// Double buffered with hints; with ABorderIcons the title bar offers only the system menu and the close box.
 void FormInit(QWidget *AForm, bool ABorderIcons);
 // A new dialog without owner, passed through FormInit.
 TForm *FormNew(bool ABorderIcons);

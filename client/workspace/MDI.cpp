@@ -8,6 +8,11 @@ TMDI::TMDI(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+QString TMDI::LayoutKey() const
+{
+    return QStringLiteral("Window%1").arg(int(MDIType));
+}
+
 void TMDI::closeEvent(QCloseEvent *event)
 {
     FormClose();

@@ -20,6 +20,10 @@ public:
     TMDIType MDIType = TMDIType::mtNone;
     TObj *Obj = nullptr;
 
+    // The name under which the main window remembers where the user left this window: one per kind by default;
+    // windows shown once per object name the object as well.
+    virtual QString LayoutKey() const;
+
 protected:
     // Called when the window is about to close; subclasses store their layout here.
     virtual void FormClose() {}

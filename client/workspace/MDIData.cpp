@@ -18,6 +18,11 @@ TMDIData::TMDIData(TObj *AObj, QWidget *AParent) : TMDI(AParent)
     m_pnGrpTbl->PnTbl()->SetFocus();
 }
 
+QString TMDIData::LayoutKey() const
+{
+    return QStringLiteral("Data_") + Obj->Table();
+}
+
 void TMDIData::FormClose()
 {
     m_pnGrpTbl->PnTbl()->SaveUserColumns();

@@ -13,6 +13,8 @@ public:
     explicit TMDIData(TObj *AObj, QWidget *AParent = nullptr);
 
     TPnGrpTbl *PnGrpTbl() const { return m_pnGrpTbl; }
+    // "Data_" and the object's table.
+    QString LayoutKey() const override;
 
 protected:
     void FormClose() override;

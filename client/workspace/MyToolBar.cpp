@@ -2,13 +2,32 @@
 
 #include "client/workspace/Align.h"
 #include "client/workspace/App.h"
+#include "client/workspace/ToolIcons.h"
 
+#include <QActionEvent>
 #include <QMenu>
 #include <QToolButton>
 
 TMyToolBtn::TMyToolBtn(TMyToolBar *bar, TBtnType type, const QString &caption, QObject *parent)
     : QAction(caption, parent), BtnType(type), MyToolBar(bar)
 {
+    setIcon(ToolIcons::Icon(type));
+}
+
+void TMyToolBtn::SetMarked(bool AOn, const QString &AOnHint)
+{
+    if (m_marked == AOn && (!AOn || toolTip() == AOnHint))
+        return;
+    m_marked = AOn;
+    QFont f = font();
+    f.setBold(AOn);
+    setFont(f);
+    setIcon(ToolIcons::Icon(BtnType, AOn));
+    setToolTip(AOn && !AOnHint.isEmpty() ? AOnHint : QString());
+    if (Button) {
+        Button->setFont(f);
+        Button->setIcon(icon());
+    }
 }
 
 void TMyToolBtn::Click()
@@ -27,10 +46,41 @@ TMyToolBar::TMyToolBar(QWidget *AParent) : QToolBar(AParent)
 {
     setMovable(false);
     setFloatable(false);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(16, 16));
     setFixedHeight(26);
     if (AParent)
         SetAlign(this, TAlign::alTop);
+}
+
+void TMyToolBar::resizeEvent(QResizeEvent *event)
+{
+    QToolBar::resizeEvent(event);
+    FitButtons();
+}
+
+void TMyToolBar::actionEvent(QActionEvent *event)
+{
+    QToolBar::actionEvent(event);
+    // Items came or went (or changed their captions): measure again.
+    m_fullWidth = 0;
+    if (isVisible())
+        FitButtons();
+}
+
+void TMyToolBar::FitButtons()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    if (toolButtonStyle() != Qt::ToolButtonTextBesideIcon && (m_fullWidth == 0 || m_fullWidth <= width()))
+        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (toolButtonStyle() == Qt::ToolButtonTextBesideIcon) {
+        m_fullWidth = sizeHint().width();
+        if (m_fullWidth > width())
+            setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    m_fitting = false;
 }
 
 TMyToolBtn *TMyToolBar::add(TMyToolBtn *item, TMyToolBtn *parentBtn)
@@ -52,7 +102,9 @@ TMyToolBtn *TMyToolBar::add(TMyToolBtn *item, TMyToolBtn *parentBtn)
         auto *button = new QToolButton(this);
         button->setDefaultAction(item);
         button->setMenu(item->Menu);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setToolButtonStyle(toolButtonStyle());
+        button->setIconSize(iconSize());
+        connect(this, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
         button->setPopupMode(item->property("dropdownCombo").toBool() ? QToolButton::MenuButtonPopup
                                                                       : QToolButton::InstantPopup);
         item->Button = button;

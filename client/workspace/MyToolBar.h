@@ -35,12 +35,21 @@ public:
 
     // Runs the bar's OnBtnClick and then the item's own OnClick; an error is shown, not passed on.
     void Click();
+
+    // Shows the item as switched on (bold caption, its "on" picture, AOnHint as tool tip) or as normal again.
+    void SetMarked(bool AOn, const QString &AOnHint = QString());
+    bool Marked() const { return m_marked; }
+
+private:
+    bool m_marked = false;
 };
 
 using TMyToolBtnSubmenu = TMyToolBtn;
 using TMyToolBtnSeparator = TMyToolBtn;
 
-// The text tool bar at the top of panels. Every click of any item first calls OnBtnClick, then the item's OnClick.
+// The tool bar at the top of panels. Every click of any item first calls OnBtnClick, then the item's OnClick.
+// Buttons show the picture of their role (ToolIcons) beside the caption; a bar too narrow for the captions shows the
+// pictures alone, with the captions as tool tips, so that no button hides behind the overflow arrow.
 class TMyToolBar : public QToolBar
 {
     Q_OBJECT
@@ -65,8 +74,16 @@ public:
     // Enables or disables the bar and every top-level item.
     void SetEnabled(bool enabled);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void actionEvent(QActionEvent *event) override;
+
 private:
     TMyToolBtn *add(TMyToolBtn *item, TMyToolBtn *parentBtn);
+    // Captions beside the pictures while they fit, pictures alone when not.
+    void FitButtons();
 
     QList<TMyToolBtn *> m_items;
+    int m_fullWidth = 0;
+    bool m_fitting = false;
 };

@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -39,6 +40,17 @@ struct WaitCursor
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+} // namespace
+
+// Gives the keyboard back to the grid when a command that may show a dialog ends, however it ends.
+struct TPnTbl::KeepFocus
+{
+    TPnTbl *p;
+    ~KeepFocus() { p->RestoreFocus(); }
+};
+
+namespace {
 
 // A filter with one "equal to a constant" node on AFld; the node is returned through ANode.
 std::unique_ptr<TFltr> KeyFltr(TFld *AFld, TFltrIt *&ANode)
@@ -113,6 +125,9 @@ TPnTbl::TPnTbl(QWidget *AParent, TBevelEdges AVTBevelEdges)
     m_vt->setModel(m_model);
     m_vt->installEventFilter(this);
     m_vt->viewport()->installEventFilter(this);
+    // Focusing the panel (a tool button click does it before a command) focuses the grid, so the keyboard keeps
+    // working on the current row after a card or a question closes.
+    setFocusProxy(m_vt);
 
     QHeaderView *header = m_vt->header();
     header->setSectionsClickable(true);
@@ -222,12 +237,10 @@ void TPnTbl::BuildToolBar()
         const_cast<QList<TMyToolBtn *> &>(m_toolBar->Items()).removeLast();
         last->deleteLater();
     }
+    // The reset is always offered, so that a filter once set can be taken off in one step.
     const bool advFltr = right(&TUOA::AdvFltrSet) && AdvFltrEditor();
-    if (!advFltr)
-        m_tbFltr = m_toolBar->AddBtn(TBtnType::btFltr, QStringLiteral("Фильтр"), [this](QObject *) { QuickFltr(); });
-    else
-        m_tbFltr = m_toolBar->AddBtnFltr([this](QObject *) { QuickFltr(); }, [this](QObject *) { ResetFltr(); },
-                                         [this](QObject *) { AdvFltr(); }, true);
+    m_tbFltr = m_toolBar->AddBtnFltr([this](QObject *) { QuickFltr(); }, [this](QObject *) { ResetFltr(); },
+                                     [this](QObject *) { AdvFltr(); }, advFltr);
     m_toolBar->AddBtn(TBtnType::btCount, QStringLiteral("Кол-во"), [this](QObject *) { ShowCount(); });
     m_toolBar->AddBtn(TBtnType::btReopen, QStringLiteral("Обновить"), [this](QObject *) { Reopen(); });
 
@@ -299,18 +312,38 @@ void TPnTbl::ClearColumns()
     m_sortTblIt = nullptr;
 }
 
+static bool HasUserWidth(const TTblIt *AItem, bool AUser)
+{
+    return AUser && !AItem->TblItUsr.Id().isEmpty() && !AItem->TblItUsr.Width().isEmpty();
+}
+
 static int StoredWidth(const TTblIt *AItem, bool AUser)
 {
-    if (AUser && !AItem->TblItUsr.Id().isEmpty() && !AItem->TblItUsr.Width().isEmpty())
+    if (HasUserWidth(AItem, AUser))
         return int(AItem->TblItUsr.Width().toInt());
     return AItem->Width().isEmpty() ? 100 : int(AItem->Width().toInt());
+}
+
+int TPnTbl::InitialWidth(int ACol) const
+{
+    const TTblIt *item = m_model->Column(ACol);
+    const int stored = StoredWidth(item, UseUserColumns);
+    // The user's own width holds as it is; a width from the view never cuts the caption.
+    if (HasUserWidth(item, UseUserColumns) || (!UseUserColumns && !item->Width().isEmpty()))
+        return stored;
+    QHeaderView *header = m_vt->header();
+    const QString caption = m_model->headerData(ACol, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    const int needed = header->fontMetrics().horizontalAdvance(caption) + 4 * margin + mark;
+    return std::max(stored, needed);
 }
 
 void TPnTbl::AddColumn(TTblIt *ATblIt)
 {
     m_model->AddColumn(ATblIt);
     const int col = m_model->columnCount() - 1;
-    m_vt->header()->resizeSection(col, StoredWidth(ATblIt, UseUserColumns));
+    m_vt->header()->resizeSection(col, InitialWidth(col));
     if (!ATblIt->SortPos().isEmpty()) {
         m_sortTblIt = ATblIt;
         ApplyHeaderSort();
@@ -334,7 +367,7 @@ void TPnTbl::RenameColumn(TTblIt *ATblIt)
     if (col < 0)
         return;
     emit m_model->headerDataChanged(Qt::Horizontal, col, col);
-    m_vt->header()->resizeSection(col, StoredWidth(ATblIt, UseUserColumns));
+    m_vt->header()->resizeSection(col, InitialWidth(col));
 }
 
 void TPnTbl::SetSort(TTblIt *ATblIt)
@@ -413,10 +446,8 @@ void TPnTbl::HeaderClick(int ALogicalIndex)
     if (OnSortColumn)
         OnSortColumn(item);
     ApplyHeaderSort();
-    if (IsOpen()) {
-        Close();
-        Open();
-    }
+    if (IsOpen())
+        Reopen();
 }
 
 void TPnTbl::SetTblItInfo()
@@ -441,8 +472,7 @@ void TPnTbl::SaveUserColumns()
     QHeaderView *header = m_vt->header();
     bool changed = false;
     for (int i = 0; i < m_model->columnCount() && !changed; ++i)
-        changed = header->visualIndex(i) != i ||
-                  header->sectionSize(i) != StoredWidth(m_model->Column(i), UseUserColumns);
+        changed = header->visualIndex(i) != i || header->sectionSize(i) != InitialWidth(i);
     if (!changed)
         return;
     SetTblItInfo();
@@ -488,6 +518,7 @@ void TPnTbl::Open(const Variant &ASelId)
     m_fltrList->Clear();
     if (SavedFltrs())
         SavedFltrs()(this, *m_fltrList);
+    m_savedFltrsOn = m_fltrList->Count() > 0;
     for (TFltr *f : m_extraFltrs)
         m_fltrList->Add(f);
     UpdateButtons();
@@ -608,8 +639,32 @@ void TPnTbl::Close()
 
 void TPnTbl::Reopen()
 {
+    const Variant id = RecId();
+    const int fetched = RowCount();
     Close();
     Open();
+    if (!id.isNull())
+        RefocusRecord(id, std::max(fetched, 1000));
+}
+
+void TPnTbl::RefocusRecord(const Variant &AId, int AFetchLimit)
+{
+    const int pk = m_selectSQL->PKSQLFldIndex();
+    if (pk < 0)
+        return;
+    int row = 0;
+    for (;; ++row) {
+        if (row >= RowCount()) {
+            if (!m_selectOpen || RowCount() >= AFetchLimit || !FetchRows(64))
+                break;
+        }
+        if (row < RowCount() && m_model->Value(row, pk) == AId) {
+            FocusRow(row);
+            return;
+        }
+    }
+    if (RowCount() > 0)
+        FocusRow(0);
 }
 
 int TPnTbl::RowCount() const
@@ -644,6 +699,16 @@ void TPnTbl::DeselectedRow()
 void TPnTbl::SetFocus()
 {
     m_vt->setFocus();
+}
+
+void TPnTbl::RestoreFocus()
+{
+    if (!m_vt->isVisible())
+        return;
+    QWidget *w = window();
+    if (!w->isActiveWindow() && !QApplication::activeModalWidget())
+        w->activateWindow();
+    m_vt->setFocus(Qt::OtherFocusReason);
 }
 
 Variant TPnTbl::RecId() const
@@ -731,6 +796,7 @@ void TPnTbl::UpdateButtons()
         enable(TBtnType::btClose, open);
         enable(TBtnType::btMore, open);
     }
+    UpdateFltrBtn();
 }
 
 void TPnTbl::SetCountCaption()
@@ -943,6 +1009,7 @@ std::unique_ptr<TFmCrd> TPnTbl::CreateCrd(TCardMode ACardMode)
 
 bool TPnTbl::Add()
 {
+    KeepFocus keep{this};
     WaitCursor wait;
     try {
         Obj()->CheckAdd();
@@ -974,6 +1041,7 @@ void TPnTbl::Edit()
     TMyToolBtn *btn = m_toolBar->GetByBtnType(TBtnType::btEdit);
     if (!btn || !btn->isEnabled() || !FocusedRow())
         return;
+    KeepFocus keep{this};
     WaitCursor wait;
     if (OnNeedParentPost)
         OnNeedParentPost();
@@ -1034,6 +1102,7 @@ void TPnTbl::DoDelete()
 
 void TPnTbl::Delete()
 {
+    KeepFocus keep{this};
     if (RecId().isNull())
         return;
     WaitCursor wait;
@@ -1086,6 +1155,7 @@ bool CanDouble(const TObj *AObj)
 
 void TPnTbl::Duplicate()
 {
+    KeepFocus keep{this};
     if (RecId().isNull())
         RaiseErr(QStringLiteral("Запись не выделена."), this);
     TObj *obj = Obj();
@@ -1171,6 +1241,7 @@ void TPnTbl::ChangeGrpId(const Variant &AGrpId)
 
 void TPnTbl::OpenParent(TDep *ADep)
 {
+    KeepFocus keep{this};
     TObj *obj = Obj();
     auto q = DB().CreateIBSQLS();
     const QString pk = obj->PKFld->Field();
@@ -1203,6 +1274,7 @@ void TPnTbl::RemoveExtraFltr(TFltr *AFltr)
 
 void TPnTbl::QuickFltr()
 {
+    KeepFocus keep{this};
     if (!m_fltrFmCrd)
         m_fltrFmCrd = FltrCrdCreate(Obj());
     if (!m_fltrFmCrd->Execute(m_vt))
@@ -1246,6 +1318,7 @@ void TPnTbl::QuickFltr()
 
 void TPnTbl::AdvFltr()
 {
+    KeepFocus keep{this};
     if (!AdvFltrEditor())
         return;
     auto result = std::make_unique<TFltr>();
@@ -1261,7 +1334,20 @@ void TPnTbl::ResetFltr()
 {
     Close();
     m_userFltr->Clear();
+    // The quick filter card starts empty again, so that its next OK does not bring the old filter back.
+    m_fltrFmCrd.reset();
     Open();
+}
+
+bool TPnTbl::FltrActive() const
+{
+    return m_userFltr->Root() != nullptr || m_savedFltrsOn;
+}
+
+void TPnTbl::UpdateFltrBtn()
+{
+    if (m_tbFltr)
+        m_tbFltr->SetMarked(FltrActive(), QStringLiteral("Фильтр включён. Сбросить его можно в меню кнопки."));
 }
 
 // ---- keyboard ----

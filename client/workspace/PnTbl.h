@@ -69,6 +69,7 @@ public:
     void Delete();
     void Duplicate();
     void ShowCount();
+    // Closes and opens again; the focused record keeps the focus (or, when it is gone, the first row takes it).
     void Reopen();
     bool CanAcc(TAcc AAcc) const;
     void EnableAddBtn();
@@ -81,6 +82,11 @@ public:
     void AdvFltr();
     void ResetFltr();
     void OpenParent(TDep *ADep);
+    // Whether the rows are narrowed by a filter the user chose (the quick or advanced filter, a saved filter);
+    // the filter button shows it. The parent and group filters do not count.
+    bool FltrActive() const;
+    // Shows on the filter button whether a filter is active; the one place that decides the button's look.
+    void UpdateFltrBtn();
 
     // Columns.
     virtual void AddColumn(TTblIt *ATblIt);
@@ -189,6 +195,7 @@ protected:
     void AddToCount(int ADelta);
 
 private:
+    struct KeepFocus;
     TRow ReadCurrent() const;
     void SetCountCaption();
     int SQLFldIndex(const TFld *AFld) const;
@@ -197,6 +204,13 @@ private:
     void BuildToolBar();
     void BuildPopupMenu();
     void ApplyHeaderSort();
+    // After a command that showed a card or a question: the window comes back active with the keyboard in the
+    // grid, on its current row (the window system need not give the activation back by itself).
+    void RestoreFocus();
+    // The width a column opens with: the user's stored width, else the view's widened to show the caption whole.
+    int InitialWidth(int ACol) const;
+    // Focuses the row of that key, fetching further rows while it is not there yet; the first row when not found.
+    void RefocusRecord(const Variant &AId, int AFetchLimit);
 
     TBevelEdges m_vtEdges;
     std::unique_ptr<TTbl> m_tbl;
@@ -225,5 +239,6 @@ private:
     bool m_disableAddEditDel = false;
     bool m_disableFltr = false;
     bool m_forceAddBtn = false;
+    bool m_savedFltrsOn = false;
     int m_lastChecked = -1;
 };

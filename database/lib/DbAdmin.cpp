@@ -2,9 +2,12 @@
 
 #include "client/catalog/UpdateDB.h"
 #include "client/core/DB.h"
+#include "client/core/LocalFormat.h"
 #include "database/lib/CatalogCommand.h"
 #include "database/lib/DbAdminArgs.h"
 #include "database/lib/ImportCommand.h"
+#include "database/lib/FieldCommands.h"
+#include "database/lib/ObjectCommands.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
@@ -33,7 +36,7 @@ int create(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     TemplateDatabase::Create(o.location(), o.connectionParams);
     out << QStringLiteral("Создана база версии 1: %1").arg(o.location()) << Qt::endl;
-    out << QStringLiteral("Обновите её до текущей версии: dbadmin upgrade %1").arg(o.location()) << Qt::endl;
+    out << QStringLiteral("Клиент обновит её до текущей версии при первом подключении.") << Qt::endl;
     return DbAdmin::Ok;
 }
 
@@ -109,6 +112,45 @@ int importFile(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
                          o.value(QStringLiteral("as")), isatty(STDOUT_FILENO) != 0, out, err);
 }
 
+int addObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return AddObjectCommand(o.location(), o.connectionParams, o.value(QStringLiteral("name")),
+                            o.value(QStringLiteral("name2")), o.has(QStringLiteral("tree")), out);
+}
+
+int dropObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return DropObjectCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
+int addField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    TAddFieldArgs a;
+    a.Name = o.value(QStringLiteral("name"));
+    a.Type = o.value(QStringLiteral("type"));
+    a.Size = o.value(QStringLiteral("size"));
+    a.NotNull = o.has(QStringLiteral("not-null"));
+    a.Link = o.value(QStringLiteral("link"));
+    a.Rule = o.value(QStringLiteral("rule"));
+    a.Formula = o.value(QStringLiteral("formula"));
+    return AddFieldCommand(o.location(), o.connectionParams, o.positional.at(1), a, out);
+}
+
+int changeField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    auto given = [&](const char *name) -> const QString * {
+        const auto it = o.values.constFind(QString::fromLatin1(name));
+        return it == o.values.cend() ? nullptr : &it.value();
+    };
+    return ChangeFieldCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2),
+                              given("name"), given("size"), given("formula"), out);
+}
+
+int dropField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return DropFieldCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2), out);
+}
+
 // One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
 // takes (the location included), its options with a value and its switches, the options it cannot do without, its
 // lines of the usage text and the function that runs it.
@@ -151,6 +193,38 @@ const QList<Command> &Commands()
                         "                    с правами пользователя или администратора; при ошибке не загружается "
                         "ничего\n"),
          importFile},
+        {QStringLiteral("add-object"), 1, 1, {QStringLiteral("name"), QStringLiteral("name2")}, {QStringLiteral("tree")},
+         {QStringLiteral("name")},
+         QStringLiteral("  add-object МЕСТО --name ИМЯ [--name2 ИМЯ2] [--tree]\n"
+                        "                    создать объект (таблица TBL<код>, ключ FLD<код>); ИМЯ2 - название во "
+                        "множественном числе;\n"
+                        "                    --tree - справочник с иерархией\n"),
+         addObject},
+        {QStringLiteral("drop-object"), 2, 2, {}, {}, {},
+         QStringLiteral("  drop-object МЕСТО ТАБЛИЦА\n"
+                        "                    удалить объект с его таблицей (отказ со списком мест, где он используется)\n"),
+         dropObject},
+        {QStringLiteral("add-field"), 2, 2,
+         {QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("size"), QStringLiteral("link"),
+          QStringLiteral("rule"), QStringLiteral("formula")},
+         {QStringLiteral("not-null")}, {QStringLiteral("name"), QStringLiteral("type")},
+         QStringLiteral("  add-field МЕСТО ТАБЛИЦА --name ИМЯ --type ТИП [--size N] [--not-null]\n"
+                        "                    [--link ТАБЛИЦА [--rule ПРАВИЛО]] [--formula ТЕКСТ]\n"
+                        "                    добавить поле (столбец FLD<код>); ТИП: Str, Integ, Bool, Num182, Num183, "
+                        "Num184, Date, DateTime, FK;\n"
+                        "                    ПРАВИЛО: NoAction, Cascade, SetNull; ТЕКСТ - формула в том виде, в каком "
+                        "её показывает редактор\n"),
+         addField},
+        {QStringLiteral("change-field"), 3, 3, {QStringLiteral("name"), QStringLiteral("size"), QStringLiteral("formula")},
+         {}, {},
+         QStringLiteral("  change-field МЕСТО ТАБЛИЦА СТОЛБЕЦ [--name ИМЯ] [--size N] [--formula ТЕКСТ]\n"
+                        "                    переименовать поле, увеличить длину текстового поля, заменить формулу "
+                        "(пустой ТЕКСТ удаляет её)\n"),
+         changeField},
+        {QStringLiteral("drop-field"), 3, 3, {}, {}, {},
+         QStringLiteral("  drop-field МЕСТО ТАБЛИЦА СТОЛБЕЦ\n"
+                        "                    удалить поле со столбцом (отказ со списком мест, где оно используется)\n"),
+         dropField},
     };
     return commands;
 }
@@ -184,6 +258,8 @@ QString DbAdmin::HelpText()
 
 int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
+    // Dates and numbers are printed as the client shows them.
+    LocalFormat::UseRussianWithoutRegionalSettings();
     // The command is the first word that is neither an option nor the value of --user or --password.
     QString commandWord;
     for (qsizetype i = 0; i < args.size(); ++i) {

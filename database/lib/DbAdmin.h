@@ -12,6 +12,12 @@ class QTextStream;
 //   dbadmin check LOCATION       list every difference between catalog and schema
 //   dbadmin catalog LOCATION     load the catalog as the client does and print it
 //   dbadmin rows LOCATION TABLE --as LOGIN [--view SID]
+//   dbadmin add-object LOCATION --name NAME [--name2 NAME2] [--tree]
+//   dbadmin drop-object LOCATION TABLE
+//   dbadmin add-field LOCATION TABLE --name NAME --type TYPE [--size N] [--not-null] [--link TABLE [--rule RULE]]
+//                     [--formula TEXT]
+//   dbadmin change-field LOCATION TABLE COLUMN [--name NAME] [--size N] [--formula TEXT]
+//   dbadmin drop-field LOCATION TABLE COLUMN
 //
 // Each command is one row of the command table in DbAdmin.cpp (its word, arguments, options, usage lines and the
 // function that runs it, receiving the parsed DbAdminArgs); the usage text is built from those rows.

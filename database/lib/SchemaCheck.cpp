@@ -223,10 +223,22 @@ QStringList SchemaCheck::Run()
         fldsOfObj[f.objId] << f.id;
     });
 
+    // The key column of an object: its key field's column (the configurator names it "FLD" + key), else the
+    // catalog's own form TABLE_ID.
+    auto keyOf = [&](qint64 AObjId, const QString &ATable) {
+        for (qint64 id : fldsOfObj.value(AObjId))
+            if (flds[id].type == QLatin1String("PK") && !flds[id].virt)
+                return flds[id].field;
+        return ATable + QStringLiteral("_ID");
+    };
+    QHash<QString, QString> keyOfTable;
+    for (auto it = objTables.cbegin(); it != objTables.cend(); ++it)
+        keyOfTable[it.value()] = keyOf(it.key(), it.value());
+
     // ---- objects and fields against tables and columns
     for (auto it = objTables.cbegin(); it != objTables.cend(); ++it) {
         const QString &table = it.value();
-        const QString key = table + QStringLiteral("_ID");
+        const QString key = keyOfTable.value(table);
         if (!tables.contains(table)) {
             diffs << QStringLiteral("Объект %1: нет таблицы %2.").arg(it.key()).arg(table);
             continue;
@@ -304,8 +316,9 @@ QStringList SchemaCheck::Run()
             diffs << QStringLiteral("Таблица %1 не описана в каталоге.").arg(it.key());
     for (auto it = primaryKeys.cbegin(); it != primaryKeys.cend(); ++it) {
         const QString table = it.value().section(u'.', 0, 0);
-        if (objTableSet.contains(table) && it.key() != QStringLiteral("PK_") + table + QStringLiteral("_ID"))
-            diffs << QStringLiteral("Таблица %1: первичный ключ назван %2, должен быть PK_%1_ID.").arg(table, it.key());
+        if (objTableSet.contains(table) && it.key() != QStringLiteral("PK_") + keyOfTable.value(table))
+            diffs << QStringLiteral("Таблица %1: первичный ключ назван %2, должен быть PK_%3.")
+                         .arg(table, it.key(), keyOfTable.value(table));
     }
 
     // ---- links against foreign keys
@@ -332,10 +345,10 @@ QStringList SchemaCheck::Run()
         } else {
             const ForeignKey &k = foreignKeys[name];
             if (k.table != child || k.column != f.field || k.refTable != parent ||
-                k.refColumn != parent + QStringLiteral("_ID"))
+                k.refColumn != keyOfTable.value(parent))
                 diffs << where + QStringLiteral(": внешний ключ %1 связывает %2 с %3, должен %4 с %5.")
                                      .arg(name, col(k.table, k.column), col(k.refTable, k.refColumn),
-                                          col(child, f.field), col(parent, parent + QStringLiteral("_ID")));
+                                          col(child, f.field), col(parent, keyOfTable.value(parent)));
             const QString rule = ruleSql.value(num("FKRULE_ID"));
             if (k.deleteRule != rule)
                 diffs << where + QStringLiteral(": у внешнего ключа %1 правило удаления %2, в каталоге %3.")

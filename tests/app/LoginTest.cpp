@@ -105,7 +105,12 @@ TEST_F(Login, ThreeWrongAnswersOrACancelLeaveOnlyFileAndHelp)
                     [] { AnswerLogin(QStringLiteral("admin"), QStringLiteral("y")); });
     });
     form->DoLogin();
-    EXPECT_EQ(dialogs.shown.size(), 3);
+    // Three refusals, then a word on how to try again instead of a dialog that silently stops appearing.
+    ASSERT_EQ(dialogs.shown.size(), 4);
+    EXPECT_EQ(dialogs.shown[3].message,
+              QStringLiteral("Вход в систему не выполнен. Чтобы попробовать ещё раз, выберите в меню \"Файл\" пункт "
+                             "\"Авторизация...\"."));
+    EXPECT_EQ(dialogs.shown[3].type, TMsgDlgType::mtInformation);
     EXPECT_FALSE(form->Inited());
     EXPECT_FALSE(form->db().Connected());
     EXPECT_FALSE(form->db().ServerConnected());

@@ -4,6 +4,7 @@
 #include "foundation/firebird/FbTransaction.h"
 #include "tests/support/database/TemplateDb.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -67,4 +68,21 @@ TEST(DbAdminRows, ShowsRowsSqlAndRightsAsTheUserSeesThem)
     EXPECT_EQ(nobody.code, 2);
     EXPECT_TRUE(nobody.err.contains(QStringLiteral("Пользователь с логином \"nobody\" не найден.")));
     EXPECT_EQ(run({QStringLiteral("rows"), path, QStringLiteral("CLIENT")}).code, 64);
+}
+
+TEST(DbAdminRows, DatesAndNumbersAreInTheClientsRussianFormsOnAMachineWithoutRegionalSettings)
+{
+    if (QLocale::system().language() != QLocale::C)
+        GTEST_SKIP() << "this machine has regional settings of its own";
+    QLocale::setDefault(QLocale::system());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formats.fdb"));
+    CreateV20Database(path);
+    const Result r = run({QStringLiteral("rows"), path, QStringLiteral("ORD"), QStringLiteral("--as"), QStringLiteral("admin")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // Order 2024-001 of the sample: 4 March 2024, 111760.00.
+    const QString group = QLocale(QLocale::Russian, QLocale::Russia).groupSeparator();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("04.03.2024"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("111") + group + QStringLiteral("760,00"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Mar"))) << r.out.toStdString();
 }

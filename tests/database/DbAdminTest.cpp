@@ -139,6 +139,9 @@ TEST(DbAdmin, CreateUpgradeCheckOnANewFile)
     Result r = run({QStringLiteral("create"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
     EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("1"));
+    // The client (and ./run) upgrade by themselves: the output asks for no step of the user's.
+    EXPECT_FALSE(r.out.contains(QStringLiteral("dbadmin upgrade"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Клиент обновит её до текущей версии при первом подключении.")));
 
     r = run({QStringLiteral("upgrade"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();

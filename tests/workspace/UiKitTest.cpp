@@ -1,17 +1,22 @@
+#include "client/workspace/CenterForm.h"
 #include "client/workspace/Form.h"
 #include "client/workspace/ImageList.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnBotBtns.h"
+#include "client/workspace/ToolIcons.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/WinTitle.h"
 #include "foundation/ExceptionPos.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -235,4 +240,85 @@ TEST(ImageListTest, EveryIndexHasItsOwnPicture)
     EXPECT_TRUE(ImageList::Pixmap(ImageList::Count).isNull());
     if (qEnvironmentVariableIsSet("NORVALEX_GRAB_DIR"))
         strip.scaled(strip.size() * 3).save(qEnvironmentVariable("NORVALEX_GRAB_DIR") + QStringLiteral("/icons.png"));
+}
+
+TEST(MyToolBarTest, ButtonsShowTheirRolesPictureAndANarrowBarShowsPicturesAlone)
+{
+    // Every role with a meaning of its own has its own picture; btOther and separators have none.
+    QSet<qint64> seen;
+    int pictured = 0;
+    for (int t = 0; t <= int(TBtnType::btOpen); ++t) {
+        const auto type = TBtnType(t);
+        const QIcon icon = ToolIcons::Fallback(type);
+        if (type == TBtnType::btOther || type == TBtnType::btSep) {
+            EXPECT_TRUE(icon.isNull()) << t;
+            continue;
+        }
+        ASSERT_FALSE(icon.isNull()) << t;
+        const QImage img = icon.pixmap(16, 16).toImage();
+        seen.insert(qHash(QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()))));
+        ++pictured;
+        EXPECT_FALSE(ToolIcons::Icon(type).isNull()) << t;
+    }
+    EXPECT_EQ(seen.size(), pictured);
+
+    QWidget host;
+    host.resize(700, 60);
+    auto *bar = new TMyToolBar(&host);
+    for (auto [type, caption] : {std::pair{TBtnType::btAdd, "Добавить"}, std::pair{TBtnType::btEdit, "Изменить"},
+                                 std::pair{TBtnType::btDel, "Удалить"}, std::pair{TBtnType::btReopen, "Обновить"}})
+        bar->AddBtn(type, QString::fromUtf8(caption), nullptr);
+    TMyToolBtn *fltr = bar->AddBtnFltr(nullptr, nullptr, nullptr, false);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    auto *del = qobject_cast<QToolButton *>(bar->widgetForAction(bar->GetByBtnType(TBtnType::btDel)));
+    ASSERT_NE(del, nullptr);
+    EXPECT_FALSE(del->icon().isNull());
+    EXPECT_EQ(del->text(), QStringLiteral("Удалить"));
+    grab(&host, "toolbar_wide");
+
+    // Too narrow for the captions: pictures alone, every button still on the bar, captions as tool tips.
+    host.resize(bar->sizeHint().width() - 40, 60);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_TRUE(del->isVisible());
+    EXPECT_EQ(del->toolTip(), QStringLiteral("Удалить"));
+    EXPECT_EQ(fltr->Button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    grab(&host, "toolbar_narrow");
+    host.resize(700, 60);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+    // A marked button reads differently: bold caption and its own picture.
+    const QImage plain = fltr->icon().pixmap(16, 16).toImage();
+    fltr->SetMarked(true, QStringLiteral("включён"));
+    EXPECT_TRUE(fltr->Button->font().bold());
+    EXPECT_NE(fltr->icon().pixmap(16, 16).toImage(), plain);
+    EXPECT_NE(fltr->Button->icon().pixmap(16, 16).toImage(), plain);
+    EXPECT_EQ(fltr->toolTip(), QStringLiteral("включён"));
+    fltr->SetMarked(false);
+    EXPECT_FALSE(fltr->Button->font().bold());
+}
+
+TEST(FormTest, DialogsOfferNeitherMinimiseNorMaximiseAndStayOnTheScreen)
+{
+    std::unique_ptr<TForm> f(FormNew(true));
+    const Qt::WindowFlags flags = f->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+
+    // A dialog as tall as the screen, not yet shown (its frame unknown): its bottom, where the buttons are, stays
+    // on the screen with room left for a title bar above it.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget over;
+    over.setGeometry(area.left() + 50, area.bottom() - 150, 300, 100);
+    over.show();
+    f->resize(400, area.height());
+    CenterForm(&over, f.get());
+    EXPECT_GE(f->y(), area.top());
+    EXPECT_LE(f->geometry().bottom(), area.bottom());
+    EXPECT_GE(area.height() - f->height(), 16) << "no room for the title bar";
 }

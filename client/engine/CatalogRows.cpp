@@ -1,0 +1,84 @@
+#include "client/engine/CatalogRows.h"
+
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbStatement.h"
+
+namespace {
+
+std::unique_ptr<FbStatement> selectRow(const QString &ATable, qint64 AId)
+{
+    auto q = DB().CreateIBSQLS();
+    q->setSQL(QStringLiteral("select * from %1 where %1_ID = :ID").arg(ATable));
+    q->setParam(QStringLiteral("ID"), AId);
+    q->execQuery();
+    if (q->eof())
+        RaiseErrFmt(QStringLiteral("Строка таблицы \"%s\" с кодом %d не найдена."), {ATable, AId});
+    return q;
+}
+
+} // namespace
+
+namespace CatalogRows {
+
+TObj *AddObj(qint64 AObjId)
+{
+    TObjList &list = ObjList();
+    auto q = selectRow(QStringLiteral("OBJ"), AObjId);
+    auto o = std::make_unique<TObj>(*q);
+    o->CopyDataFrom(*q);
+    q->close();
+    TObj *obj = list.Add(std::move(o));
+    list.LoadFields(obj);
+    list.LoadUOA(DB().CurrentUserId, obj->Id());
+    list.LoadObjVals(obj);
+    return obj;
+}
+
+TFld *AddFld(TObj *AObj, qint64 AFldId)
+{
+    auto q = selectRow(QStringLiteral("FLD"), AFldId);
+    auto f = std::make_unique<TFld>(*q);
+    f->CopyDataFrom(*q);
+    q->close();
+    f->SetObj(AObj);
+    const bool pk = f->FldType() == ftPK;
+    TFld *fld = AObj->FldList.Add(std::move(f));
+    if (pk)
+        AObj->PKFld = fld;
+    return fld;
+}
+
+TDep *AddDep(qint64 ADepId)
+{
+    TObjList &list = ObjList();
+    auto q = selectRow(QStringLiteral("DEP"), ADepId);
+    auto d = std::make_unique<TDep>(*q);
+    d->CopyDataFrom(*q);
+    q->close();
+    TObj *parent = list.GetObjById(TObjFld::AsInteger(d->Get(QStringLiteral("OBJ_ID"))));
+    TFld *child = list.GetFldById(TObjFld::AsInteger(d->Get(QStringLiteral("FLD_ID"))));
+    d->SetParentObj(parent);
+    d->SetChildFld(child);
+    TDep *dep = parent->ChildList.Add(std::move(d));
+    child->Obj()->ParentList.Add(dep);
+    child->SetFKObj(parent);
+    child->SetFKRule(dep->FKRule());
+    return dep;
+}
+
+void RemoveDep(TDep *ADep)
+{
+    if (TFld *child = ADep->ChildFld())
+        if (TObj *obj = child->Obj())
+            obj->ParentList.Remove(ADep);
+    if (TObj *parent = ADep->ParentObj())
+        parent->ChildList.Delete(ADep);
+}
+
+} // namespace CatalogRows

@@ -1,0 +1,170 @@
+#include "client/engine/DepSave.h"
+
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/engine/CatalogRows.h"
+#include "client/engine/FldSave.h"
+#include "client/engine/FldUsage.h"
+#include "client/engine/RecDep.h"
+#include "client/engine/RecFld.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/Format.h"
+#include "foundation/firebird/FbStatement.h"
+
+namespace {
+
+TRecItem *item(const TRec &ARec, const char *AField)
+{
+    return ARec.RecItemByField(QString::fromLatin1(AField));
+}
+
+bool boolOf(const TRecItem *AItem)
+{
+    return !AItem->Value().isEmpty() && AItem->AsBoolean();
+}
+
+} // namespace
+
+TDep *SaveDep(TRecDep &ARec, const std::function<void()> &APost)
+{
+    TDB &db = DB();
+    TObjList &list = ObjList();
+    const bool isNew = ARec.New;
+    TDep *stored = isNew ? nullptr : list.GetDepById(ARec.RecId());
+    item(ARec, "OBJ_ID")->CheckEmpty();
+    TObj *parent = list.GetObjById(item(ARec, "OBJ_ID")->AsInteger());
+    TObj *child = nullptr;
+    if (isNew) {
+        item(ARec, "OBJ_ID_V")->CheckEmpty();
+        item(ARec, "FKRULE_ID")->CheckEmpty();
+        child = list.GetObjById(item(ARec, "OBJ_ID_V")->AsInteger());
+        const QString field = item(ARec, "FLD_FIELD_V")->AsString().trimmed().toUpper();
+        if (!field.isEmpty()) {
+            CheckFieldName(field);
+            if (child->FldList.FindByField(field))
+                RaiseErrFmt(QStringLiteral("В объекте \"%s\" уже есть поле \"%s\"."), {child->Name(), field});
+        }
+    } else {
+        child = stored->ChildFld()->Obj();
+        TRecItem *rule = item(ARec, "FKRULE_ID");
+        if (rule->Modified && rule->Value().toInt() != stored->FKRuleId())
+            throw ERecItemException(rule, QStringLiteral("Правило удаления существующей связи изменить нельзя."));
+    }
+    TRecItem *delTr = item(ARec, "DEP_DELTR");
+    const bool delTrOn = boolOf(delTr);
+    const bool delTrOld = !delTr->OldValue().isEmpty() && TObjFld::AsBoolean(delTr->OldValue());
+    const bool delTrChanged = delTr->Modified && delTrOn != delTrOld;
+
+    qint64 fldId = stored ? stored->ChildFld()->Id() : 0;
+    db.StartTransaction();
+    try {
+        QString column = stored ? stored->ChildFld()->Field() : QString();
+        if (isNew) {
+            TRecFld fld;
+            fld.SetObj(list.GetObjByTable(QStringLiteral("FLD")));
+            fld.NoEvents = true;
+            fld.SetDefaultValues();
+            item(fld, "OBJ_ID")->SetValue(child->Id());
+            item(fld, "FLDTYPE_ID")->SetValue(db.FldTypeToCode(ftFK));
+            item(fld, "FLD_LEN")->SetValue(db.FldTypeToLen(ftFK));
+            item(fld, "OBJ_ID_V")->SetValue(parent->Id());
+            item(fld, "FLD_FIELD")->SetValue(item(ARec, "FLD_FIELD_V")->Value());
+            item(fld, "FLD_NAME")->SetValue(item(ARec, "FLD_NAME_V")->Value());
+            item(fld, "FLD_NOTNULL")->SetValue(boolOf(item(ARec, "FLD_NOTNULL_V")));
+            item(fld, "FKRULE_ID_V")->SetValue(item(ARec, "FKRULE_ID")->Value());
+            item(fld, "FLD_SYS")->SetValue(boolOf(item(ARec, "DEP_SYS")));
+            fld.Post();
+            fldId = fld.RecId();
+            column = item(fld, "FLD_FIELD")->AsString();
+            CheckLinkName(child->Table(), column);
+            db.CreateField(child->Table(), column, boolOf(item(fld, "FLD_NOTNULL")), boolOf(item(fld, "FLD_DEF0")),
+                           ftFK, 1);
+            item(ARec, "FLD_ID")->SetValue(fldId);
+            item(ARec, "FLD_FIELD_V")->SetValue(column);
+        }
+        if (APost)
+            APost();
+        else
+            ARec.Post();
+        if (isNew)
+            db.CreateFK(child->Table(), parent->Table(), column, parent->PKFld->Field(),
+                        db.CodeToFKRule(item(ARec, "FKRULE_ID")->Value()));
+        if (delTrChanged) {
+            if (delTrOn)
+                db.CreateFKTrigger(parent->Table(), child->Table(), parent->PKFld->Field(), column);
+            else
+                db.DropFKTrigger(parent->Table(), child->Table());
+        }
+        db.CommitTransaction();
+    } catch (...) {
+        db.RollbackTransaction();
+        throw;
+    }
+
+    if (!isNew) {
+        ARec.CopyDataTo(*stored, false);
+        return stored;
+    }
+    CatalogRows::AddFld(child, fldId);
+    return CatalogRows::AddDep(ARec.RecId());
+}
+
+void CheckDeleteDep(TDep *ADep)
+{
+    if (ADep->Sys())
+        RaiseErr(QStringLiteral("Системную связь удалить нельзя."));
+    QStringList reasons;
+    auto q = DB().CreateIBSQLS();
+    q->setSQL(QStringLiteral("select count(*)\r\nfrom TRI T0\r\nwhere T0.DEP_ID = :DEP_ID"));
+    q->setParam(QStringLiteral("DEP_ID"), ADep->Id());
+    q->execQuery();
+    const qint64 tri = q->field(0).toInt();
+    q->close();
+    if (tri > 0)
+        reasons << Format(QStringLiteral("- связь используются в триггерах %d раз(а)"), {tri});
+    const TFld *fld = ADep->ChildFld();
+    FldUsageReport(*q, reasons, fld);
+    const QString objLine = QStringLiteral("  - в объекте \"%s\" %d раз(а)");
+    UsageLines(*q, reasons, QStringLiteral("- поле связи используется в карточках объектов:"), objLine,
+               {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from CTRL X"),
+                QStringLiteral("join CRD R on R.CRD_ID = X.CRD_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = R.OBJ_ID"),
+                QStringLiteral("where X.FLD_ID = :ID"), QStringLiteral("group by O.OBJ_NAME")},
+               fld->Id());
+    const QList<QPair<QString, QString>> paths{
+        {QStringLiteral("STDATPT"), QStringLiteral("- поле связи используется в пути к полю данных в сводных таблицах:")},
+        {QStringLiteral("STCOLPT"), QStringLiteral("- поле связи используется в пути к полю столбца в сводных таблицах:")},
+        {QStringLiteral("STROWPT"), QStringLiteral("- поле связи используется в пути к полю строки в сводных таблицах:")}};
+    for (const auto &p : paths)
+        UsageLines(*q, reasons, p.second, objLine,
+                   {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from %1 X").arg(p.first),
+                    QStringLiteral("join ST S on S.ST_ID = X.ST_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = S.OBJ_ID"),
+                    QStringLiteral("where X.FLD_ID = :ID"), QStringLiteral("group by O.OBJ_NAME")},
+                   fld->Id());
+    if (!reasons.isEmpty())
+        RaiseErr(QStringLiteral("Связь не может быть удалена по следующим причинам:\r\n") +
+                 reasons.join(QStringLiteral("\r\n")));
+}
+
+void DeleteDep(TDep *ADep)
+{
+    TDB &db = DB();
+    TFld *fld = ADep->ChildFld();
+    if (ADep->DelTr())
+        db.DropFKTrigger(ADep->ParentObj()->Table(), fld->Obj()->Table());
+    db.DropField(fld->Obj()->Table(), fld->Field());
+    db.DelRows(QStringLiteral("FLD"), {QStringLiteral("FLD_ID")}, {fld->Id()});
+    // The link's row went with its field (the catalog cascades it); deleting it again is harmless.
+    db.DelRows(QStringLiteral("DEP"), {QStringLiteral("DEP_ID")}, {ADep->Id()});
+}
+
+void AfterDeleteDep(TDep *ADep)
+{
+    TFld *fld = ADep->ChildFld();
+    TObj *child = fld->Obj();
+    CatalogRows::RemoveDep(ADep);
+    child->FldList.Delete(fld);
+}

@@ -1,0 +1,477 @@
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/Frml.h"
+#include "client/catalog/FrmlParser.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/catalog/ObjValue.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/engine/DepSave.h"
+#include "client/engine/FldSave.h"
+#include "client/engine/ObjSave.h"
+#include "client/engine/RecDep.h"
+#include "client/engine/RecFld.h"
+#include "client/engine/RecObj.h"
+#include "client/engine/SQL.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbStatement.h"
+#include "tests/engine/UserObjects.h"
+#include "tests/support/Printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString errorOf(const std::function<void()> &AWork)
+{
+    try {
+        AWork();
+    } catch (const ExceptionPos &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// The configurator's way of making objects and fields: records of OBJ and FLD saved through the save logic.
+struct Configurator
+{
+    UserObjects u;
+
+    TObj *AddObj(const QString &AName, bool ARef = false, bool ATree = false)
+    {
+        TRecObj rec;
+        rec.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+        rec.SetDefaultValues();
+        rec.RecItemByField(QStringLiteral("OBJ_NAME"))->SetValue(AName);
+        rec.RecItemByField(QStringLiteral("OBJ_NAME2"))->SetValue(AName + QStringLiteral("ы"));
+        rec.RecItemByField(QStringLiteral("OBJ_REF"))->SetValue(ARef);
+        if (ATree)
+            rec.RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(true);
+        return SaveObj(rec);
+    }
+
+    // A new field's record, filled as the card fills it (events on); the caller may change more before SaveFld.
+    std::unique_ptr<TRecFld> NewFld(TObj *AObj, TFldType AType, const QString &AName, TObj *ATarget = nullptr)
+    {
+        auto rec = std::make_unique<TRecFld>();
+        rec->SetObj(ObjList().GetObjByTable(QStringLiteral("FLD")));
+        rec->SetDefaultValues();
+        rec->RecItemByField(QStringLiteral("OBJ_ID"))->SetValue(AObj->Id());
+        rec->RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(u.db.FldTypeToCode(AType));
+        if (ATarget)
+            rec->RecItemByField(QStringLiteral("OBJ_ID_V"))->SetValue(ATarget->Id());
+        if (!AName.isEmpty())
+            rec->RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(AName);
+        return rec;
+    }
+
+    TFld *AddFld(TObj *AObj, TFldType AType, const QString &AName, TObj *ATarget = nullptr)
+    {
+        auto rec = NewFld(AObj, AType, AName, ATarget);
+        return SaveFld(*rec);
+    }
+
+    std::unique_ptr<TRecFld> EditFld(TFld *AFld)
+    {
+        auto rec = std::make_unique<TRecFld>();
+        rec->SetObj(ObjList().GetObjByTable(QStringLiteral("FLD")));
+        rec->AddAllToSelect();
+        rec->SetRecId(AFld->Id());
+        return rec;
+    }
+
+    // The grid's select over every field of the object, run to the end; returns the number of rows.
+    int SelectAll(TObj *AObj)
+    {
+        TSQL sql;
+        sql.SetObj(AObj);
+        sql.AddAllFld();
+        auto q = u.db.CreateIBSQLS();
+        q->setSQL(sql.GetSelectSQL(true, false));
+        sql.SetFltrParams(*q);
+        int n = 0;
+        for (q->execQuery(); !q->eof(); q->next())
+            ++n;
+        q->close();
+        return n;
+    }
+
+    qint64 Count(const QString &ASql) { return u.Sel(ASql).toInt(); }
+};
+
+} // namespace
+
+TEST(CatalogSave, NewObjectGetsGeneratedNamesAndIsUsableAtOnce)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Склад"));
+    EXPECT_EQ(obj->Table(), QStringLiteral("TBL%1").arg(obj->Id()));
+    ASSERT_NE(obj->PKFld, nullptr);
+    EXPECT_EQ(obj->PKFld->Field(), QStringLiteral("FLD%1").arg(obj->PKFld->Id()));
+    EXPECT_EQ(obj->PKFld->Name(), QStringLiteral("Код"));
+    EXPECT_TRUE(obj->PKFld->Sys());
+    EXPECT_EQ(obj->Tmpl(), QStringLiteral("%s"));
+    EXPECT_EQ(ObjList().GetObjByTable(obj->Table()), obj);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    TFld *name = c.AddFld(obj, ftStr, QStringLiteral("Название"));
+    EXPECT_EQ(name->Field(), QStringLiteral("FLD%1").arg(name->Id()));
+    EXPECT_EQ(name->Len(), 50);
+    c.u.Exec(QStringLiteral("insert into %1 (%2, %3) values (gen_id(%2, 1), 'Главный')")
+                 .arg(obj->Table(), obj->PKFld->Field(), name->Field()));
+    EXPECT_EQ(c.SelectAll(obj), 1);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // The catalog read afresh holds the same object.
+    const QString table = obj->Table();
+    c.u.Commit();
+    TObj *reloaded = ObjList().GetObjByTable(table);
+    EXPECT_EQ(reloaded->FldList.Count(), 2);
+}
+
+TEST(CatalogSave, FieldsOfEveryTypeWithLinksAndFormula)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Поставка"));
+    // A row before the fields: the new Boolean column must read false in it.
+    c.u.Exec(QStringLiteral("insert into %1 (%2) values (gen_id(%2, 1))").arg(obj->Table(), obj->PKFld->Field()));
+
+    const QList<TFldType> plain{ftStr, ftInteg, ftBool, ftNum182, ftNum183, ftNum184, ftDate, ftDateTime};
+    for (TFldType t : plain) {
+        TFld *f = c.AddFld(obj, t, c.u.db.FldTypeToName(t));
+        EXPECT_EQ(f->FldType(), t);
+        EXPECT_EQ(obj->FldList.FindByField(f->Field()), f);
+    }
+    TFld *flag = nullptr;
+    for (TFld *f : obj->FldList)
+        if (f->FldType() == ftBool)
+            flag = f;
+    ASSERT_NE(flag, nullptr);
+    // New rows of a Boolean field start false through its formula 0; existing rows were set to 0.
+    EXPECT_EQ(flag->Frml.Text(), QStringLiteral("0"));
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from %1 where %2 = 0").arg(obj->Table(), flag->Field())), 1);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from %1 where %2 is null").arg(obj->Table(), flag->Field())), 0);
+
+    // A reference book is proposed "no action", another object "set null".
+    TObj *clients = ObjList().GetObjByTable(QStringLiteral("CLIENT"));
+    TObj *orders = ObjList().GetObjByTable(QStringLiteral("ORD"));
+    TFld *client = c.AddFld(obj, ftFK, QString(), clients);
+    EXPECT_EQ(client->Name(), clients->Name());
+    EXPECT_EQ(client->FKObj(), clients);
+    EXPECT_EQ(client->FKRule(), fkNoAction);
+    TFld *order = c.AddFld(obj, ftFK, QStringLiteral("Заказ"), orders);
+    EXPECT_EQ(order->FKRule(), fkSetNull);
+    TDep *link = obj->ParentList.GetByFld(order);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->ParentObj(), orders);
+    EXPECT_NE(orders->ChildList.IndexOf(link), -1);
+
+    // A computed field over a linked row.
+    auto rec = c.NewFld(obj, ftStr, QStringLiteral("Телефон клиента"));
+    TFrml frml;
+    FrmlFromText(frml, QStringLiteral("Клиент>Телефон + ' / ' + Строка"), obj);
+    rec->SetFrml(frml);
+    TFld *phone = SaveFld(*rec);
+    EXPECT_TRUE(phone->HasFrml());
+    EXPECT_EQ(phone->Frml.Text(), QStringLiteral("Клиент>Телефон + ' / ' + Строка"));
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from FRMLIT where FLD_ID = %1").arg(phone->Id())), 4);
+
+    EXPECT_EQ(c.SelectAll(obj), 1);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    const QString table = obj->Table();
+    const qint64 phoneId = phone->Id();
+    c.u.Commit();
+    TObj *reloaded = ObjList().GetObjByTable(table);
+    EXPECT_EQ(reloaded->GetFldById(phoneId)->Frml.Text(), QStringLiteral("Клиент>Телефон + ' / ' + Строка"));
+}
+
+TEST(CatalogSave, LengthChangesOnlyWidenTextFields)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Заметка"));
+    TFld *text = c.AddFld(obj, ftStr, QStringLiteral("Текст"));
+    TFld *number = c.AddFld(obj, ftInteg, QStringLiteral("Номер"));
+    struct Case
+    {
+        TFld *fld;
+        int len;
+        QString error;
+    };
+    const QList<Case> cases{
+        {text, 40, QStringLiteral("Длину поля можно только увеличить. Уменьшить нельзя.")},
+        {number, 2, QStringLiteral("Длину поля можно менять только у текстового поля.")},
+        {number, 0, QStringLiteral("Длину поля можно менять только у текстового поля.")},
+        {text, 60, QString()},
+    };
+    for (const Case &k : cases) {
+        auto rec = c.EditFld(k.fld);
+        rec->RecItemByField(QStringLiteral("FLD_LEN"))->SetValue(k.len);
+        EXPECT_EQ(errorOf([&] { SaveFld(*rec); }), k.error) << k.fld->Name().toStdString() << " " << k.len;
+    }
+    EXPECT_EQ(text->Len(), 60);
+    EXPECT_EQ(c.Count(QStringLiteral("select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS R join RDB$FIELDS F on "
+                                     "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE where R.RDB$RELATION_NAME = '%1' and "
+                                     "R.RDB$FIELD_NAME = '%2'")
+                          .arg(obj->Table(), text->Field())),
+              60);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // A new field without length is refused at its length.
+    auto rec = c.NewFld(obj, ftStr, QStringLiteral("Пустой"));
+    rec->RecItemByField(QStringLiteral("FLD_LEN"))->SetValue(0);
+    try {
+        SaveFld(*rec);
+        ADD_FAILURE() << "saved without length";
+    } catch (const ERecItemException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Длина поля \"Пустой\" должна быть больше нуля."));
+        EXPECT_EQ(e.RecItem->Fld->Field(), QStringLiteral("FLD_LEN"));
+    }
+}
+
+TEST(CatalogSave, HierarchySwitchesOnAndOff)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Материал"), true);
+    c.u.Exec(QStringLiteral("insert into %1 (%2) values (gen_id(%2, 1))").arg(obj->Table(), obj->PKFld->Field()));
+
+    TRecObj rec;
+    rec.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+    rec.AddAllToSelect();
+    rec.SetRecId(obj->Id());
+    rec.RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(true);
+    EXPECT_EQ(SaveObj(rec), obj);
+    EXPECT_TRUE(obj->HasTree());
+    TDep *link = obj->GetObjTreeLink();
+    TObj *tree = link->ParentObj();
+    EXPECT_EQ(tree->Name(), QStringLiteral("Иерархия"));
+    EXPECT_TRUE(tree->Tree());
+    EXPECT_EQ(link->ChildFld()->Name(), QStringLiteral("Группа"));
+    EXPECT_EQ(link->FKRule(), fkNoAction);
+    EXPECT_EQ(link->ChildFld()->FKObj(), tree);
+    const TFld *lft = tree->GetFldBySId(QStringLiteral("Lft"));
+    const TFld *rgt = tree->GetFldBySId(QStringLiteral("Rgt"));
+    const TFld *name = tree->GetFldBySId(QStringLiteral("Name"));
+    EXPECT_EQ(c.u.Sel(QStringLiteral("select %1 || ':' || %2 || ':' || %3 from %4")
+                          .arg(lft->Field(), rgt->Field(), name->Field(), tree->Table()))
+                  .toString(),
+              QStringLiteral("1:2:Корень"));
+    EXPECT_EQ(tree->TmplFldList.Count(), 1);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    EXPECT_EQ(c.SelectAll(obj), 1);
+
+    // A view of the object showing the group's name keeps the hierarchy.
+    c.u.Exec(QStringLiteral("insert into TBL (TBL_ID, OBJ_ID, TBL_SID) values (9001, %1, 'Вид')").arg(obj->Id()));
+    c.u.Exec(QStringLiteral("insert into TBLIT (TBLIT_ID, TBL_ID, TBLIT_LFT, TBLIT_RGT, FLD_ID) values (9001, 9001, 1, "
+                            "2, %1)")
+                 .arg(name->Id()));
+    TRecObj off;
+    off.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+    off.AddAllToSelect();
+    off.SetRecId(obj->Id());
+    off.RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(false);
+    EXPECT_EQ(errorOf([&] { SaveObj(off); }),
+              QStringLiteral("Иерархия не может быть удалена по следующим причинам:\r\n"
+                             "- используется в таблицах объектов:\r\n"
+                             "  - в объекте \"Материал\" 1 раз(а)"));
+    EXPECT_TRUE(obj->HasTree());
+
+    c.u.Exec(QStringLiteral("delete from TBL where TBL_ID = 9001"));
+    const qint64 treeId = tree->Id();
+    bool dropped = false;
+    SaveObj(off, {}, [&] { dropped = true; });
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(obj->HasTree());
+    EXPECT_TRUE(obj->ParentList.IsEmpty());
+    EXPECT_EQ(obj->FldList.Count(), 1);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from OBJ where OBJ_ID = %1").arg(treeId)), 0);
+    for (TObj *o : ObjList())
+        EXPECT_NE(o->Id(), treeId);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    EXPECT_EQ(c.SelectAll(obj), 1);
+
+    // Clearing "reference book" on the card clears the hierarchy switch too.
+    TRecObj card;
+    card.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+    card.AddAllToSelect();
+    card.SetRecId(obj->Id());
+    card.RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(true);
+    card.RecItemByField(QStringLiteral("OBJ_REF"))->SetValue(false);
+    EXPECT_FALSE(card.RecItemByField(QStringLiteral("OBJ_HASTREE"))->AsBoolean());
+}
+
+TEST(CatalogSave, NewObjectWithHierarchyDeletesWithIt)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Подразделение"), true, true);
+    TObj *tree = obj->GetObjTreeLink()->ParentObj();
+    const QString treeTable = tree->Table();
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    const int before = ObjList().Count();
+    DropObj(obj);
+    EXPECT_EQ(ObjList().Count(), before - 2);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = '%1'").arg(treeTable)),
+              0);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+}
+
+TEST(CatalogSave, DeletingAFieldUsedElsewhereListsThePlaces)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Счёт"));
+    TFld *sum = c.AddFld(obj, ftNum182, QStringLiteral("Сумма"));
+    c.u.Exec(QStringLiteral("insert into FLTR (FLTR_ID, OBJ_ID, FLTR_NAME, USR_ID, ACCF_ID) values (9001, %1, "
+                            "'Крупные', 1, (select ACCF_ID from ACCF where ACCF_SID = 'Perm'))")
+                 .arg(obj->Id()));
+    c.u.Exec(QStringLiteral("insert into FLTRIT (FLTRIT_ID, FLTR_ID, FLTRIT_LFT, FLTRIT_RGT, FLTRITTP_ID, FLD_ID) "
+                            "values (9001, 9001, 1, 2, 4, %1)")
+                 .arg(sum->Id()));
+    // A computed field reading it.
+    auto rec = c.NewFld(obj, ftNum182, QStringLiteral("С НДС"));
+    TFrml frml;
+    FrmlFromText(frml, QStringLiteral("Сумма * 2"), obj);
+    rec->SetFrml(frml);
+    SaveFld(*rec);
+
+    EXPECT_EQ(errorOf([&] { DropFld(sum); }),
+              QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n"
+                             "- используется в фильтрах объектов:\r\n"
+                             "  - в объекте \"Счёт\", у пользователя \"Администратор\", в фильтре \"Крупные\" 1 раз(а)\r\n"
+                             "- используется в формулах полей:\r\n"
+                             "  - в объекте \"Счёт\" в поле \"С НДС\" 1 раз(а)"));
+    EXPECT_EQ(obj->FldList.FindById(sum->Id()), sum);
+    EXPECT_EQ(errorOf([&] { DropFld(obj->PKFld); }), QStringLiteral("Системное поле удалить нельзя."));
+
+    c.u.Exec(QStringLiteral("delete from FLTR where FLTR_ID = 9001"));
+    DropFld(obj->FldList.FindByField(rec->RecItemByField(QStringLiteral("FLD_FIELD"))->AsString()));
+    const qint64 id = sum->Id();
+    DropFld(sum);
+    EXPECT_EQ(obj->FldList.FindById(id), nullptr);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    EXPECT_EQ(c.SelectAll(obj), 0);
+}
+
+TEST(CatalogSave, LinkFromTheParentsTab)
+{
+    Configurator c;
+    TObj *parent = c.AddObj(QStringLiteral("Договор"));
+    TObj *child = c.AddObj(QStringLiteral("Этап"));
+    TObj *depObj = ObjList().GetObjByTable(QStringLiteral("DEP"));
+    TObj *objObj = ObjList().GetObjByTable(QStringLiteral("OBJ"));
+    TDep *tab = objObj->ChildList.GetByChiObjTable(QStringLiteral("DEP"));
+    ASSERT_NE(tab, nullptr);
+
+    TRecDep rec;
+    rec.SetObj(depObj);
+    rec.SetDefaultValues(tab, parent->Id());
+    EXPECT_EQ(rec.RecItemByField(QStringLiteral("FLD_NAME_V"))->AsString(), parent->Name());
+    EXPECT_EQ(c.u.db.CodeToFKRule(rec.RecItemByField(QStringLiteral("FKRULE_ID"))->Value()), fkCascade);
+    EXPECT_EQ(errorOf([&] { SaveDep(rec); }), QStringLiteral("Поле \"Дочерний объект\" обязательно к заполнению."));
+    rec.RecItemByField(QStringLiteral("OBJ_ID_V"))->SetValue(child->Id());
+    rec.RecItemByField(QStringLiteral("DEP_DELTR"))->SetValue(true);
+    TDep *dep = SaveDep(rec);
+    EXPECT_EQ(dep->ParentObj(), parent);
+    EXPECT_EQ(dep->FKRule(), fkCascade);
+    TFld *fld = dep->ChildFld();
+    EXPECT_EQ(fld->Obj(), child);
+    EXPECT_EQ(fld->Field(), QStringLiteral("FLD%1").arg(fld->Id()));
+    EXPECT_EQ(fld->FKObj(), parent);
+    EXPECT_EQ(child->ParentList.GetByFld(fld), dep);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    EXPECT_EQ(errorOf([&] { DropObj(parent); }),
+              QStringLiteral("Объект не может быть удален по следующим причинам:\r\n- есть дочерние связи"));
+    CheckDeleteDep(dep);
+    c.u.db.StartTransaction();
+    DeleteDep(dep);
+    c.u.db.CommitTransaction();
+    AfterDeleteDep(dep);
+    EXPECT_TRUE(child->ParentList.IsEmpty());
+    EXPECT_TRUE(parent->ChildList.IsEmpty());
+    EXPECT_EQ(child->FldList.Count(), 1);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    DropObj(parent);
+    DropObj(child);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+}
+
+TEST(CatalogSave, NamesTheStatementBuilderCannotAliasAreRefused)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Журнал"));
+    const qint64 before = c.Count(QStringLiteral("select count(*) from FLD"));
+    const QList<QPair<QString, QString>> cases{
+        {QStringLiteral("A234567890123456789012345678"), QString()},
+        {QStringLiteral("A2345678901234567890123456789"),
+         QStringLiteral("Имя поля \"A2345678901234567890123456789\" длиннее 28 символов: запросы таблиц объекта не "
+                        "смогут его использовать.")},
+        {QStringLiteral("1ABC"), QStringLiteral("Имя поля \"1ABC\" недопустимо: нужны заглавные латинские буквы, цифры, "
+                                                "\"_\" или \"$\", первой - буква.")},
+    };
+    for (const auto &k : cases) {
+        auto rec = c.NewFld(obj, ftInteg, QStringLiteral("Номер"));
+        rec->RecItemByField(QStringLiteral("FLD_FIELD"))->SetValue(k.first);
+        EXPECT_EQ(errorOf([&] { SaveFld(*rec); }), k.second) << k.first.toStdString();
+    }
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from FLD")), before + 1);
+    EXPECT_EQ(c.SelectAll(obj), 0);
+}
+
+TEST(CatalogSave, AFailingSchemaChangeLeavesNothing)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Пробный"));
+    // A column the catalog does not know: adding a field of that name fails in the database.
+    c.u.Exec(QStringLiteral("alter table %1 add STRAY integer").arg(obj->Table()));
+    const qint64 before = c.Count(QStringLiteral("select count(*) from FLD"));
+    auto rec = c.NewFld(obj, ftInteg, QStringLiteral("Лишний"));
+    rec->RecItemByField(QStringLiteral("FLD_FIELD"))->SetValue(QStringLiteral("STRAY"));
+    EXPECT_FALSE(errorOf([&] { SaveFld(*rec); }).isEmpty());
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from FLD")), before);
+    EXPECT_EQ(obj->FldList.Count(), 1);
+}
+
+TEST(CatalogSave, ExistingFieldFlagsAndValueTemplateFollow)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Касса"));
+    TFld *number = c.AddFld(obj, ftInteg, QStringLiteral("Номер"));
+    TFld *title = c.AddFld(obj, ftStr, QStringLiteral("Название"));
+
+    auto rec = c.EditFld(number);
+    rec->RecItemByField(QStringLiteral("FLD_NOTNULL"))->SetValue(true);
+    rec->RecItemByField(QStringLiteral("FLD_DEF0"))->SetValue(true);
+    rec->RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(QStringLiteral("Номер кассы"));
+    SaveFld(*rec);
+    EXPECT_TRUE(number->NotNull());
+    EXPECT_TRUE(number->Def0());
+    EXPECT_EQ(number->Name(), QStringLiteral("Номер кассы"));
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+    auto back = c.EditFld(number);
+    back->RecItemByField(QStringLiteral("FLD_NOTNULL"))->SetValue(false);
+    back->RecItemByField(QStringLiteral("FLD_DEF0"))->SetValue(false);
+    SaveFld(*back);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // The value template: the card edits a copy and the save writes it.
+    TRecObj card;
+    card.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+    card.AddAllToSelect();
+    card.SetRecId(obj->Id());
+    auto entry = std::make_unique<TObjValue>(ObjList());
+    entry->SetObj(obj);
+    entry->SetFld(title);
+    card.TmplFldList.Add(std::move(entry));
+    card.TmplFldList.Modified = true;
+    SaveObj(card);
+    ASSERT_EQ(obj->TmplFldList.Count(), 1);
+    EXPECT_EQ(obj->TmplFldList[0]->Fld(), title);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from OBJVALUE where OBJ_ID = %1 and FLD_ID = %2")
+                          .arg(obj->Id())
+                          .arg(title->Id())),
+              1);
+    EXPECT_EQ(errorOf([&] { DropFld(title); }),
+              QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n"
+                             "- используется в шаблонах значения объектов:\r\n"
+                             "  - в объекте \"Касса\" 1 раз(а)"));
+}
