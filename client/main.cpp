@@ -1,3 +1,4 @@
+#include "client/admin/ConfCards.h"
 #include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
 #include "client/core/LocalFormat.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     RegisterMDIData();
     RegisterMDIImport();
     RegisterTblImport();
+    RegisterConfCards();
 
     TMainForm form;
     form.show();

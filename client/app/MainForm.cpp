@@ -7,6 +7,10 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
+#include "client/output/MDINotice.h"
+#include "client/output/FmTmplDocList.h"
+#include "client/output/MDITmplDoc.h"
+#include "client/outputcore/Notice.h"
 #include "client/workspace/App.h"
 #include "client/workspace/CenterForm.h"
 #include "client/workspace/Form.h"
@@ -88,6 +92,14 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     tbNotice->setText(QStringLiteral("Оповещения"));
     tbNotice->setAutoRaise(true);
     sb->addWidget(tbNotice);
+    connect(tbNotice, &QToolButton::clicked, this, [this] { guarded(this, [&] { tbNoticeClick(); }); });
+
+    m_notice = new TNotice(this);
+    m_notice->OnNotify = [this](int ACount, bool ANew) { NoticeNotify(ACount, ANew); };
+    m_notice->OnFail = [this](const QString &AMessage) { NoticeFailed(AMessage); };
+    RegisterMDINotice(m_notice);
+    RegisterMDITmplDoc();
+    RegisterTmplDocList();
 
     HideMenus();
 }
@@ -315,6 +327,7 @@ void TMainForm::DoLogin()
 
 void TMainForm::CloseSession()
 {
+    m_notice->Stop();
     const auto windows = m_mdi->subWindowList();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         (*it)->close();
@@ -378,6 +391,24 @@ void TMainForm::NoticeNotify(int ANoticeCount, bool ANew)
     tbNotice->setStyleSheet(m_noticeAlert ? QStringLiteral("QToolButton { background: red; color: white; }")
                                           : QString());
     tbNotice->setText(QStringLiteral("Напоминаний: ") + QString::number(ANoticeCount));
+    tbNotice->setToolTip(QString());
+}
+
+void TMainForm::NoticeFailed(const QString &AMessage)
+{
+    m_noticeAlert = false;
+    tbNotice->setStyleSheet(QString());
+    tbNotice->setText(QStringLiteral("Напоминания недоступны"));
+    tbNotice->setToolTip(AMessage);
+}
+
+void TMainForm::tbNoticeClick()
+{
+    m_noticeAlert = false;
+    tbNotice->setStyleSheet(QString());
+    m_notice->Update();
+    if (auto *w = qobject_cast<TMDINotice *>(ShowMDI(nullptr, TMDIType::mtNotice)))
+        w->RefreshAll();
 }
 
 void TMainForm::ShowAbout()

@@ -15,6 +15,7 @@ class QProgressBar;
 class QToolButton;
 class TDB;
 class TMDIPlacement;
+class TNotice;
 
 // The main window: the MDI frame with the menu, the status bar (login label, notice item, progress bar) and the
 // one database gateway. Right after it is first shown it runs the login sequence.
@@ -38,6 +39,11 @@ public:
     void CloseSession();
     void HideMenus();
     void NoticeNotify(int ANoticeCount, bool ANew);
+    // The reminders' thread stopped on an error: the item says so instead of showing a stale count.
+    void NoticeFailed(const QString &AMessage);
+    // A click on the notice item: normal look, a new count at once, the notices window with fresh lists.
+    void tbNoticeClick();
+    TNotice *Notice() const { return m_notice; }
     void ShowAbout();
 
     QString Configuration() const { return m_configuration; }
@@ -87,6 +93,7 @@ private:
     bool LoginDialog();
 
     std::unique_ptr<TDB> m_db;
+    TNotice *m_notice = nullptr;
     QMdiArea *m_mdi;
     QString m_serverAddr;
     QString m_homePage;

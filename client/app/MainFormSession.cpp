@@ -10,6 +10,7 @@
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
+#include "client/outputcore/Notice.h"
 #include "client/workspace/App.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/PnCtrl.h"
@@ -118,6 +119,12 @@ void TMainForm::InitMenus()
     miSettings->menuAction()->setVisible(anyVisible(miSettings));
 
     lbLogin->setText(usr->Name() + QStringLiteral(": ") + m_db->CurrentUserName);
+    m_notice->Start(m_db->GetDatabaseName());
+    if (!m_notice->FldPairList.empty()) {
+        tbNotice->setStyleSheet(QString());
+        tbNotice->setText(QStringLiteral("Напоминаний: "));
+        tbNotice->setVisible(true);
+    }
     m_inited = true;
 }
 

@@ -1,5 +1,8 @@
 #include "client/catalog/UpdateDB.h"
 
+#include "client/catalog/SampleTmplDoc.h"
+#include "client/catalog/TmplDocView.h"
+
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
 #include "foundation/firebird/FbDatabase.h"
@@ -900,6 +903,8 @@ void TUpdateDB::Update19to20(bool &)
 {
     m_db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_LEN")}, {200}, {QStringLiteral("FLD_ID")}, {FldCtrlName}, 1);
     ExecDDL(QStringLiteral("alter table CTRL alter CTRL_NAME type varchar(200)"));
+    AddTmplDocView(m_db);
+    AddSampleTmplDoc(m_db);
 }
 
 void InstallCatalogUpgrade(TDB &db)

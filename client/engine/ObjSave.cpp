@@ -322,12 +322,7 @@ void CheckDeleteObj(TObj *AObj)
     q->execQuery();
     const qint64 children = q->field(0).toInt();
     q->close();
-    // The link to its own hierarchy does not count: the hierarchy goes with the object.
-    qint64 own = 0;
-    for (TDep *d : AObj->ChildList)
-        if (d->ChildFld() && d->ChildFld()->Obj() == AObj)
-            ++own;
-    if (children > own)
+    if (children > 0)
         reasons << QStringLiteral("- есть дочерние связи");
     UsageLines(*q, reasons, QStringLiteral("- поля используются в таблицах дочерних связей:"), depLine,
                {QStringLiteral("select P.OBJ_NAME, C.OBJ_NAME, count(*)"), QStringLiteral("from TBLIT I"),

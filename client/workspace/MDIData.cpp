@@ -5,13 +5,14 @@
 #include "client/workspace/Align.h"
 #include "client/workspace/PnGrpTbl.h"
 #include "client/workspace/PnTbl.h"
+#include "client/workspace/PnTblFactory.h"
 
 TMDIData::TMDIData(TObj *AObj, QWidget *AParent) : TMDI(AParent)
 {
     MDIType = TMDIType::mtData;
     Obj = AObj;
     setWindowTitle(AObj->Name2());
-    m_pnGrpTbl = new TPnGrpTbl(this);
+    m_pnGrpTbl = new TPnGrpTbl(this, [AObj](QWidget *AParent) { return PnTblCreate(AParent, AObj, beTop); });
     m_pnGrpTbl->InitByUser(AObj, nullptr, DB().CurrentUserId);
     ::SetAlign(m_pnGrpTbl, TAlign::alClient);
     m_pnGrpTbl->Open(Variant::null());

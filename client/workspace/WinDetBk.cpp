@@ -1,9 +1,11 @@
 #include "client/workspace/WinDetBk.h"
 
 #include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
 #include "client/catalog/DetBk.h"
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnTbl.h"
+#include "client/workspace/PnTblFactory.h"
 
 TWinDetTbl::TWinDetTbl(QObject *AOwner, QWidget *AParent) : m_owner(AOwner), m_parent(AParent) {}
 
@@ -16,7 +18,8 @@ void TWinDetTbl::Init(TDep *ADep, const Variant &AUserId)
 {
     m_dep = ADep;
     m_userId = AUserId;
-    auto pnTbl = std::make_unique<TPnTbl>(m_parent, beTop);
+    // The grid class of the child rows' table (the catalog's own tables delete their rows their own way).
+    std::unique_ptr<TPnTbl> pnTbl(PnTblCreate(m_parent, ADep->ChildFld() ? ADep->ChildFld()->Obj() : nullptr, beTop));
     pnTbl->InitByUser(nullptr, ADep, AUserId);
     SetAlign(pnTbl.get(), TAlign::alClient);
     pnTbl->OnNeedParentPost = [this] {

@@ -6,7 +6,9 @@
 #include "database/lib/CatalogCommand.h"
 #include "database/lib/DbAdminArgs.h"
 #include "database/lib/FieldCommands.h"
+#include "database/lib/FillCommand.h"
 #include "database/lib/ImportCommand.h"
+#include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
@@ -193,6 +195,15 @@ const QList<Command> &Commands()
                         "                    с правами пользователя или администратора; при ошибке не загружается "
                         "ничего\n"),
          importFile},
+        {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
+         QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"
+                        "                    заполнить шаблон документа (его код) данными записи и записать новый "
+                        "документ\n"),
+         FillCommand},
+        {QStringLiteral("notices"), 1, 1, {QStringLiteral("as")}, {}, {QStringLiteral("as")},
+         QStringLiteral("  notices МЕСТО --as ЛОГИН\n"
+                        "                    показать наступившие напоминания пользователя\n"),
+         NoticesCommand},
         {QStringLiteral("add-object"), 1, 1, {QStringLiteral("name"), QStringLiteral("name2")}, {QStringLiteral("tree")},
          {QStringLiteral("name")},
          QStringLiteral("  add-object МЕСТО --name ИМЯ [--name2 ИМЯ2] [--tree]\n"

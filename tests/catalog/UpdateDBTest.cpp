@@ -301,10 +301,12 @@ TEST(Catalog20, DeletingAnObjectRemovesItsDocumentTemplates)
     EXPECT_EQ(scalar(d.path, QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'FK_OBJ_TMDC'")),
               Variant(qint64(1)));
     exec(d.path, {QStringLiteral("insert into OBJ (OBJ_ID, OBJ_TABLE, OBJ_NAME, OBJ_NAME2) values (100, 'TBL100', 'a', 'b')"),
-                  QStringLiteral("insert into TMDC (TMDC_ID, TMDC_NAME, TMDC_FILE, OBJ_ID) values (1, 'Счет', 'a.doc', 100)"),
-                  QStringLiteral("insert into TMDC (TMDC_ID, TMDC_NAME, TMDC_FILE, OBJ_ID) values (2, 'Акт', 'b.doc', 14)")});
+                  QStringLiteral("insert into TMDC (TMDC_ID, TMDC_NAME, TMDC_FILE, OBJ_ID) values (101, 'Счет', 'a.doc', 100)"),
+                  QStringLiteral("insert into TMDC (TMDC_ID, TMDC_NAME, TMDC_FILE, OBJ_ID) values (102, 'Акт', 'b.doc', 14)")});
     exec(d.path, {QStringLiteral("delete from OBJ where OBJ_ID = 100")});
-    EXPECT_EQ(scalar(d.path, QStringLiteral("select list(TMDC_ID) from TMDC")), Variant(QStringLiteral("2")));
+    // Template 1 is the sample's order form.
+    EXPECT_EQ(scalar(d.path, QStringLiteral("select list(TMDC_ID) from TMDC where TMDC_ID > 100")),
+              Variant(QStringLiteral("102")));
 }
 
 TEST(Catalog20, TheAdministratorSignsInWithAnEmptyPassword)

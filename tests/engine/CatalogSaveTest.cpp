@@ -381,6 +381,23 @@ TEST(CatalogSave, LinkFromTheParentsTab)
 
     EXPECT_EQ(errorOf([&] { DropObj(parent); }),
               QStringLiteral("Объект не может быть удален по следующим причинам:\r\n- есть дочерние связи"));
+    // The cascade-delete trigger follows DEP_DELTR of an existing link.
+    auto triggers = [&] {
+        return c.Count(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'FK_%1_%2'")
+                           .arg(parent->Table(), child->Table()));
+    };
+    EXPECT_EQ(triggers(), 1);
+    TRecDep edit;
+    edit.SetObj(depObj);
+    edit.AddAllToSelect();
+    edit.SetRecId(dep->Id());
+    EXPECT_EQ(edit.RecItemByField(QStringLiteral("OBJ_ID_V"))->Value().toInt(), child->Id());
+    edit.RecItemByField(QStringLiteral("DEP_DELTR"))->SetValue(false);
+    edit.RecItemByField(QStringLiteral("DEP_NAME"))->SetValue(QStringLiteral("Этапы договора"));
+    EXPECT_EQ(SaveDep(edit), dep);
+    EXPECT_EQ(triggers(), 0);
+    EXPECT_EQ(dep->SmartName(), QStringLiteral("Этапы договора"));
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
     CheckDeleteDep(dep);
     c.u.db.StartTransaction();
     DeleteDep(dep);
@@ -474,4 +491,87 @@ TEST(CatalogSave, ExistingFieldFlagsAndValueTemplateFollow)
               QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n"
                              "- используется в шаблонах значения объектов:\r\n"
                              "  - в объекте \"Касса\" 1 раз(а)"));
+}
+
+TEST(CatalogSave, FieldRecordFollowsTheCardsRules)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Сотрудник"));
+    TObj *clients = ObjList().GetObjByTable(QStringLiteral("CLIENT"));
+    TObj *users = ObjList().GetObjByTable(QStringLiteral("USR"));
+    auto rec = c.NewFld(obj, ftStr, QString());
+    auto value = [&](const char *field) { return rec->RecItemByField(QString::fromLatin1(field))->Value(); };
+    EXPECT_EQ(value("FLD_LEN").toInt(), 50);
+
+    // A link target proposes the name and the rule, and takes them back when cleared.
+    rec->RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(c.u.db.FldTypeToCode(ftFK));
+    EXPECT_EQ(value("FLD_LEN").toInt(), 1);
+    rec->RecItemByField(QStringLiteral("OBJ_ID_V"))->SetValue(clients->Id());
+    EXPECT_EQ(value("FLD_NAME").toString(), clients->Name());
+    EXPECT_EQ(c.u.db.CodeToFKRule(value("FKRULE_ID_V")), fkNoAction);
+    rec->RecItemByField(QStringLiteral("FLD_ACC"))->SetValue(true);
+    rec->RecItemByField(QStringLiteral("OBJ_ID_V"))->SetValue(users->Id());
+    EXPECT_EQ(value("FLD_NAME").toString(), users->Name());
+    EXPECT_FALSE(rec->RecItemByField(QStringLiteral("FLD_ACC"))->AsBoolean());
+    EXPECT_EQ(c.u.db.CodeToFKRule(value("FKRULE_ID_V")), fkSetNull);
+    rec->RecItemByField(QStringLiteral("OBJ_ID_V"))->SetValue(Variant::null());
+    EXPECT_TRUE(value("FLD_NAME").isEmpty());
+    EXPECT_TRUE(value("FKRULE_ID_V").isEmpty());
+
+    // A typed name stays when the target changes.
+    rec->RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(QStringLiteral("Менеджер"));
+    rec->RecItemByField(QStringLiteral("OBJ_ID_V"))->SetValue(users->Id());
+    EXPECT_EQ(value("FLD_NAME").toString(), QStringLiteral("Менеджер"));
+
+    // Another type drops the link; a Boolean field gets the formula 0; a key type no formula at all.
+    rec->RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(c.u.db.FldTypeToCode(ftBool));
+    EXPECT_TRUE(value("OBJ_ID_V").isEmpty());
+    EXPECT_EQ(value("FLD_FRML_V").toString(), QStringLiteral("0"));
+    EXPECT_TRUE(rec->RecItemByField(QStringLiteral("FLD_HASFRML"))->AsBoolean());
+    rec->RecItemByField(QStringLiteral("FLD_BOOL3"))->SetValue(true);
+    rec->RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(c.u.db.FldTypeToCode(ftPK));
+    EXPECT_TRUE(rec->Frml.IsEmpty());
+    EXPECT_FALSE(rec->RecItemByField(QStringLiteral("FLD_HASFRML"))->AsBoolean());
+    EXPECT_FALSE(rec->RecItemByField(QStringLiteral("FLD_BOOL3"))->AsBoolean());
+    rec->RecItemByField(QStringLiteral("FLD_VIRT"))->SetValue(true);
+    EXPECT_EQ(value("FLD_LEN").toInt(), 0);
+
+    // With events off (a card loading its values) nothing is proposed.
+    auto quiet = c.NewFld(obj, ftStr, QString());
+    quiet->NoEvents = true;
+    quiet->RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(c.u.db.FldTypeToCode(ftBool));
+    EXPECT_EQ(quiet->RecItemByField(QStringLiteral("FLD_LEN"))->Value().toInt(), 50);
+    EXPECT_TRUE(quiet->Frml.IsEmpty());
+}
+
+TEST(CatalogSave, FieldsAndLinksOnACardAreKept)
+{
+    Configurator c;
+    TObj *parent = c.AddObj(QStringLiteral("Проект"));
+    TObj *child = c.AddObj(QStringLiteral("Задача"));
+    TFld *link = c.AddFld(child, ftFK, QStringLiteral("Проект"), parent);
+    TFld *note = c.AddFld(child, ftStr, QStringLiteral("Описание"));
+    c.u.Exec(QStringLiteral("insert into CRD (CRD_ID, OBJ_ID, CRD_NAME, CRD_DEF) values (9001, %1, 'Задача', 1)")
+                 .arg(child->Id()));
+    c.u.Exec(QStringLiteral("insert into CTRL (CTRL_ID, CRD_ID, FLD_ID, CTRLTYPE_ID, CTRL_LFT, CTRL_RGT) values "
+                            "(9001, 9001, null, 1, 1, 6)"));
+    for (int i = 0; i < 2; ++i)
+        c.u.Exec(QStringLiteral("insert into CTRL (CTRL_ID, CRD_ID, FLD_ID, CTRLTYPE_ID, CTRL_LFT, CTRL_RGT) values "
+                                "(%1, 9001, %2, 4, %3, %4)")
+                     .arg(9002 + i)
+                     .arg((i ? note : link)->Id())
+                     .arg(2 + 2 * i)
+                     .arg(3 + 2 * i));
+    EXPECT_EQ(errorOf([&] { DropFld(note); }),
+              QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n- используется в карточках 1 раз(а)"));
+    TDep *dep = child->ParentList.GetByFld(link);
+    ASSERT_NE(dep, nullptr);
+    EXPECT_EQ(errorOf([&] { CheckDeleteDep(dep); }),
+              QStringLiteral("Связь не может быть удалена по следующим причинам:\r\n"
+                             "- поле связи используется в карточках объектов:\r\n"
+                             "  - в объекте \"Задача\" 1 раз(а)"));
+    c.u.Exec(QStringLiteral("delete from CRD where CRD_ID = 9001"));
+    CheckDeleteDep(dep);
+    DropFld(note);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
 }

@@ -1,0 +1,48 @@
+#include "client/admin/PnCtrlObj.h"
+
+#include "client/catalog/Ctrl.h"
+#include "client/catalog/Fld.h"
+#include "client/engine/RecObj.h"
+#include "client/workspace/WinCtrl.h"
+
+TRecObj *TPnCtrlObj::RecObj() const { return static_cast<TRecObj *>(FRec.get()); }
+
+std::unique_ptr<TRec> TPnCtrlObj::CreateRec() { return std::make_unique<TRecObj>(); }
+
+std::unique_ptr<TWinCtrl> TPnCtrlObj::CreateWinCtrl(QWidget *AParent, TCtrl *ACtrl)
+{
+    std::unique_ptr<TWinCtrl> w = TPnCtrl::CreateWinCtrl(AParent, ACtrl);
+    if (ACtrl->Fld() && ACtrl->Fld()->Field() == QLatin1String("OBJ_REF"))
+        w->OnChange = [this](TWinCtrl *) {
+            if (!FRec->NoEvents)
+                ApplyRules();
+        };
+    return w;
+}
+
+void TPnCtrlObj::SetRecId(qint64 AId)
+{
+    TPnCtrl::SetRecId(AId);
+    ApplyRules();
+}
+
+void TPnCtrlObj::SetDefaultValues(TDep *ADep, const Variant &AParentId)
+{
+    TPnCtrl::SetDefaultValues(ADep, AParentId);
+    ApplyRules();
+}
+
+void TPnCtrlObj::ApplyRules()
+{
+    TWinCtrl *hasTree = GetWinCtrlByField(QStringLiteral("OBJ_HASTREE"));
+    if (!hasTree || !FRec->Obj())
+        return;
+    const Variant ref = FRec->RecItemByField(QStringLiteral("OBJ_REF"))->Value();
+    const bool isRef = !ref.isEmpty() && ref.toBool();
+    const bool users = !FRec->New && FRec->RecItemByField(QStringLiteral("OBJ_TABLE"))->AsString() == QLatin1String("USR");
+    const TCtrl *c = hasTree->Ctrl();
+    const bool base = FRec->New ? c->ROAdd() : c->ROEdt();
+    hasTree->SetReadOnly(base || !isRef || users);
+}
+
+bool TPnCtrlObj::Modified() const { return TPnCtrl::Modified() || RecObj()->TmplFldList.Modified; }

@@ -1,0 +1,27 @@
+#include "client/outputcore/NoticeFltr.h"
+
+#include "client/core/CodeEnums.h"
+#include "client/engine/Fltr.h"
+#include "client/engine/FltrIt.h"
+#include "foundation/DateSerial.h"
+
+#include <QDateTime>
+
+std::unique_ptr<TFltr> NoticeFltrNew(const TFldPair &APair, qint64 AUserId, TFltrIt *&AMomentNode)
+{
+    auto f = std::make_unique<TFltr>();
+    TFltrIt *parent = nullptr;
+    if (APair.OwnFld) {
+        parent = f->AddChildAnd(nullptr);
+        f->AddChild(parent, Variant::null(), APair.OwnFld, nullptr, false, fitEqual, fitvConst, AUserId, fifNone,
+                    nullptr, Variant::null());
+    }
+    AMomentNode = f->AddChild(parent, Variant::null(), APair.DateFld, nullptr, false, fitLessEqual, fitvConst,
+                              NoticeNow(), fifNone, nullptr, Variant::null());
+    return f;
+}
+
+Variant NoticeNow()
+{
+    return Variant::fromDateTime(DateSerial::fromDateTime(QDateTime::currentDateTime()));
+}

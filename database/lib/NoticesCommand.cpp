@@ -1,0 +1,65 @@
+#include "database/lib/NoticesCommand.h"
+
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/engine/Fltr.h"
+#include "client/engine/Join.h"
+#include "client/engine/SQL.h"
+#include "client/outputcore/NoticeFltr.h"
+#include "database/lib/CatalogSession.h"
+#include "database/lib/DbAdminArgs.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbStatement.h"
+
+#include <QTextStream>
+
+int NoticesCommand(const DbAdminArgs &AArgs, QTextStream &AOut, QTextStream &)
+{
+    TCatalogSession session(AArgs.location(), AArgs.connectionParams);
+    TDB &db = session.db;
+    const QString login = AArgs.value(QStringLiteral("as"));
+    {
+        auto q = db.CreateIBSQLS();
+        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
+        q->setParam(QStringLiteral("USR_LOGIN"), login);
+        q->execQuery();
+        if (q->eof())
+            RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {login});
+        db.CurrentUserId = q->field(0).toInt();
+        db.CurrentUserName = q->field(1).toString();
+    }
+    ObjList().LoadUOA(db.CurrentUserId, Variant::null());
+
+    TFldPairList pairs;
+    BuildFldPairList(pairs);
+    int total = 0;
+    for (const auto &pair : pairs) {
+        TObj *obj = pair->DateFld->Obj();
+        TFltrIt *moment = nullptr;
+        std::unique_ptr<TFltr> fltr = NoticeFltrNew(*pair, db.CurrentUserId, moment);
+        TSQL sql;
+        sql.SetObj(obj);
+        sql.AddFld(obj->PKFld);
+        const int dateCol = sql.AddFld(pair->DateFld);
+        sql.AddFltr(fltr.get());
+        sql.AddHideFltrs();
+        sql.SortSQLFld = TSQLFld(pair->DateFld, sql.JoinList().front().get());
+        sql.SortDesc = true;
+        auto q = db.CreateIBSQLS();
+        q->setSQL(sql.GetSelectSQL(true, false));
+        sql.SetFltrParams(*q);
+        QStringList rows;
+        for (q->execQuery(); !q->eof(); q->next())
+            rows << QStringLiteral("  %1\t%2").arg(q->field(0).toString(),
+                                                   db.VarToStrByFldType(q->field(dateCol), ftDateTime, true));
+        AOut << QStringLiteral("%1>%2: %3").arg(obj->Name(), pair->DateFld->Name()).arg(rows.size()) << Qt::endl;
+        for (const QString &r : rows)
+            AOut << r << Qt::endl;
+        total += int(rows.size());
+    }
+    AOut << QStringLiteral("Напоминаний: %1.").arg(total) << Qt::endl;
+    return 0;
+}

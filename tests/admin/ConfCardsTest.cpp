@@ -1,0 +1,260 @@
+#include "client/admin/ConfCards.h"
+#include "client/admin/FmCrdFld.h"
+#include "client/admin/FmCrdObj.h"
+#include "client/admin/FmFrml.h"
+#include "client/admin/PnCtrlFld.h"
+#include "client/admin/PnTblFld.h"
+#include "client/admin/WinCtrlFrml.h"
+#include "client/catalog/Dep.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/FrmlIt.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/engine/Rec.h"
+#include "client/engine/RecFld.h"
+#include "client/workspace/MDIData.h"
+#include "client/workspace/PnBotBtns.h"
+#include "client/workspace/PnCtrl.h"
+#include "client/workspace/PnGrpTbl.h"
+#include "client/workspace/PnObjTree.h"
+#include "client/workspace/PnObjTreeChk.h"
+#include "client/workspace/PnTbl.h"
+#include "client/workspace/PnTblFactory.h"
+#include "client/workspace/VT.h"
+#include "client/workspace/WinCtrl.h"
+#include "tests/engine/UserObjects.h"
+#include "tests/support/Modal.h"
+#include "tests/support/Printers.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/workspace/GridShots.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TObj *obj(const char *table) { return ObjList().GetObjByTable(QString::fromLatin1(table)); }
+
+// Runs AAction once a modal window of class T is the active one (a card opens the formula editor over itself).
+template <class T>
+void OnModal(std::function<void(T *)> AAction)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    const QDeadlineTimer deadline(20000);
+    QObject::connect(timer, &QTimer::timeout, [timer, AAction, deadline] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            AAction(w);
+        } else if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the expected window was not shown";
+        }
+    });
+    timer->start();
+}
+
+// What the user types into the box of a column (text the test tool cannot type key by key is put in whole).
+void Type(TFmCrd *ACard, const char *AField, const QString &AText)
+{
+    TWinCtrl *w = ACard->PnCtrl()->GetWinCtrlByField(QString::fromLatin1(AField));
+    ASSERT_NE(w, nullptr) << AField;
+    ASSERT_NE(w->Edit(), nullptr) << AField;
+    w->Edit()->setFocus();
+    w->Edit()->setText(AText);
+}
+
+// The link from OBJ to FLD ("Поля"): the field card opened under an object gets it with the object's key.
+TDep *FieldsLink()
+{
+    TFld *objId = obj("FLD")->GetFldByField(QStringLiteral("OBJ_ID"));
+    for (TDep *d : obj("OBJ")->ChildList)
+        if (d->ChildFld() == objId)
+            return d;
+    return nullptr;
+}
+
+class ConfCardsTest : public ::testing::Test
+{
+protected:
+    UserObjects u;
+    ScriptedDialogs dialogs;
+
+    void SetUp() override { RegisterConfCards(); }
+
+    // A new field of AObj through the field card: name, type, and whatever AMore does before OK (Enter).
+    qint64 AddFieldByCard(TObj *AObj, const QString &AName, TFldType AType,
+                          const std::function<void(TFmCrdFld *)> &AMore = {})
+    {
+        auto card = CrdCreate(obj("FLD"), cmAdd);
+        auto *fld = dynamic_cast<TFmCrdFld *>(card.get());
+        EXPECT_NE(fld, nullptr);
+        if (!fld)
+            return 0;
+        card->Init();
+        card->SetDefaultValues(FieldsLink(), Variant(AObj->Id()));
+        qint64 id = 0;
+        card->OnCrdChange = [&id](qint64 AId, bool) { id = AId; };
+        OnModal<TFmCrdFld>([&](TFmCrdFld *w) {
+            Type(w, "FLD_NAME", AName);
+            w->PnCtrl()->GetWinCtrlByField(QStringLiteral("FLDTYPE_ID"))->SetValue(DB().FldTypeToCode(AType));
+            if (AMore)
+                AMore(w);
+            QTest::keyClick(w->PnCtrl()->GetWinCtrlByField(QStringLiteral("FLD_NAME"))->Edit(), Qt::Key_Return);
+            QTimer::singleShot(500, w, [w] {
+                if (w->isVisible()) {
+                    ADD_FAILURE() << "the field card stayed open";
+                    w->done(QDialog::Rejected);
+                }
+            });
+        });
+        EXPECT_TRUE(card->Execute(nullptr)) << (dialogs.shown.isEmpty() ? std::string()
+                                                                         : dialogs.shown.last().message.toStdString());
+        return id;
+    }
+};
+
+} // namespace
+
+TEST_F(ConfCardsTest, AnObjectWithFieldsAndAComputedFieldIsMadeFromTheCardsAndOpensAtOnce)
+{
+    // The object card: the user types the names and presses Enter.
+    auto card = CrdCreate(obj("OBJ"), cmAdd);
+    ASSERT_NE(dynamic_cast<TFmCrdObj *>(card.get()), nullptr);
+    card->Init();
+    card->SetDefaultValues(nullptr, Variant::null());
+    qint64 objId = 0;
+    card->OnCrdChange = [&objId](qint64 AId, bool ANew) {
+        objId = AId;
+        EXPECT_TRUE(ANew);
+    };
+    OnModal<TFmCrdObj>([&](TFmCrdObj *w) {
+        Type(w, "OBJ_NAME", QStringLiteral("Склад"));
+        Type(w, "OBJ_NAME2", QStringLiteral("Склады"));
+        // "С иерархией" is for reference books only.
+        EXPECT_TRUE(w->PnCtrl()->GetWinCtrlByField(QStringLiteral("OBJ_HASTREE"))->ReadOnly());
+        SaveShot(w, "object_card");
+        QTest::keyClick(w->PnCtrl()->GetWinCtrlByField(QStringLiteral("OBJ_NAME2"))->Edit(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(card->Execute(nullptr));
+    ASSERT_GT(objId, 0);
+    TObj *store = ObjList().GetObjById(objId);
+    EXPECT_EQ(store->Table(), QStringLiteral("TBL") + QString::number(objId));
+    ASSERT_NE(store->PKFld, nullptr);
+    EXPECT_EQ(store->PKFld->Field(), QStringLiteral("FLD") + QString::number(store->PKFld->Id()));
+
+    // Two fields; the second computed from the first, typed in the formula editor the field card opens.
+    const qint64 qtyId = AddFieldByCard(store, QStringLiteral("Количество"), ftInteg);
+    ASSERT_GT(qtyId, 0);
+    QString shown;
+    const qint64 totalId = AddFieldByCard(store, QStringLiteral("Итого"), ftNum182, [&](TFmCrdFld *w) {
+        TWinCtrlFrml *frml = w->PnCtrlFld()->WinCtrlFrml();
+        ASSERT_NE(frml, nullptr);
+        EXPECT_FALSE(frml->ReadOnly());
+        // The length belongs to text fields only.
+        EXPECT_TRUE(w->PnCtrl()->GetWinCtrlByField(QStringLiteral("FLD_LEN"))->ReadOnly());
+        OnModal<TFmFrml>([&](TFmFrml *fm) {
+            EXPECT_EQ(fm->Obj, store);
+            // A fault first: the position is shown, the editor stays.
+            fm->TextEdit()->setText(QStringLiteral("Количество * "));
+            QTest::keyClick(fm->TextEdit(), Qt::Key_Return);
+            ASSERT_FALSE(dialogs.shown.isEmpty());
+            EXPECT_TRUE(dialogs.shown.last().message.startsWith(QStringLiteral("Ошибка в формуле в позиции")));
+            fm->TextEdit()->setText(QStringLiteral("Количество * 2"));
+            QTest::keyClick(fm->TextEdit(), Qt::Key_Return);
+            ASSERT_NE(fm->Frml.RootFrmlIt(), nullptr);
+            EXPECT_EQ(fm->Frml.RootFrmlIt()->Func(), ffMul);
+            SaveShot(fm, "formula_typed");
+            fm->PnBotBtns()->GetButton(TBotBtnType::bbtOk)->click();
+        });
+        frml->ButtonClick();
+        shown = frml->Edit()->text();
+        SaveShot(w, "field_card");
+    });
+    ASSERT_GT(totalId, 0);
+    EXPECT_EQ(shown, QStringLiteral("Количество * 2"));
+    TFld *total = store->GetFldById(totalId);
+    EXPECT_TRUE(total->HasFrml());
+    EXPECT_EQ(total->Frml.Text(), QStringLiteral("Количество * 2"));
+    EXPECT_TRUE(u.SchemaDiffs().isEmpty()) << u.SchemaDiffs().join(QLatin1Char('\n')).toStdString();
+
+    // The column editor's field tree offers the new fields at once: the user ticks them (click, space) into the
+    // object's first view, as the configurator stores it.
+    QWidget host;
+    host.resize(300, 200);
+    TPnObjTreeChk tree(&host);
+    tree.resize(host.size());
+    tree.SetObj(store);
+    tree.SetShowChecks(true);
+    host.show();
+    for (qint64 id : {qtyId, totalId}) {
+        const QModelIndex node = tree.FindNode({store->GetFldById(id)});
+        ASSERT_TRUE(node.isValid());
+        QTest::mouseClick(tree.vt()->viewport(), Qt::LeftButton, {}, tree.vt()->visualRect(node).center());
+        EXPECT_EQ(tree.Fld(), store->GetFldById(id));
+        QTest::keyClick(tree.vt(), Qt::Key_Space);
+        EXPECT_TRUE(tree.NodeChecked(node));
+    }
+    u.db.StartTransaction();
+    const qint64 view = u.db.InsRow(QStringLiteral("TBL"), {QStringLiteral("OBJ_ID"), QStringLiteral("TBL_DEF")},
+                                    {objId, true}, true);
+    tree.Save(Variant(view));
+    u.db.CommitTransaction();
+    SaveShot(&tree, "new_object_columns");
+    host.hide();
+
+    // A row entered through a record reads back computed in a data window of the new object.
+    TRec rec;
+    rec.SetObj(store);
+    rec.SetDefaultValues(nullptr, Variant::null());
+    rec.RecItemByFld(store->GetFldById(qtyId))->SetValue(3);
+    u.db.StartTransaction();
+    rec.Post();
+    u.db.CommitTransaction();
+    TMDIData window(store);
+    window.resize(400, 200);
+    window.show();
+    TPnTbl *pn = window.findChild<TPnGrpTbl *>()->PnTbl();
+    ASSERT_EQ(pn->RowCount(), 1);
+    EXPECT_EQ(pn->GetDataByIndexFld(0, total).toDouble(), 6.0);
+    SaveShot(&window, "new_object_window");
+}
+
+TEST_F(ConfCardsTest, TheFieldsGridRefusesToDeleteAFieldStillUsedAndDropsAFreeOne)
+{
+    const qint64 objId = u.AddObj("STORE", "Склад");
+    const qint64 nameId = u.AddFld(objId, "STORE_NAME", "Str", "Название", 50);
+    const qint64 noteId = u.AddFld(objId, "STORE_NOTE", "Str", "Заметка", 50);
+    u.Commit();
+    // A formula of another field reads the name.
+    u.Exec(QStringLiteral("insert into FRMLIT (FRMLIT_ID, FLD_ID, FRMLIT_LFT, FRMLIT_RGT, FLD_ID_VALUE) values "
+                          "(gen_id(FRMLIT_ID, 1), %1, 1, 2, %2)")
+               .arg(noteId)
+               .arg(nameId));
+    u.Commit();
+
+    QWidget host;
+    TPnTbl *pn = PnTblCreate(&host, obj("FLD"));
+    ASSERT_NE(dynamic_cast<TPnTblFld *>(pn), nullptr);
+    pn->InitByUser(obj("FLD"), nullptr, u.db.CurrentUserId);
+    pn->Open(Variant(nameId));
+    ASSERT_EQ(pn->RecId(), Variant(nameId));
+    try {
+        pn->Delete();
+        ADD_FAILURE() << "deleted";
+    } catch (const ExceptionPos &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Поле не может быть удалено по следующим причинам:")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("- используется в формулах полей:")));
+    }
+    EXPECT_NE(ObjList().GetObjById(objId)->FldList.FindById(nameId), nullptr);
+}
