@@ -187,7 +187,7 @@ void Run()
     const qint64 grp = c.AddObj(QStringLiteral("GRP"), QStringLiteral("Группа"));
     const qint64 grpName = c.AddFld(QStringLiteral("GRP"), QStringLiteral("GRP_NAME"), ftStr, QStringLiteral("Название"));
     // The name is the group's text in grids and files.
-    ExecCommitted(db, QStringLiteral("update OBJ set OBJ_HASTMPL = 1, OBJ_TMPL = '%s' where OBJ_ID = %1").arg(grp));
+    ExecCommitted(db, QStringLiteral("update OBJ set OBJ_TMPL = '%s' where OBJ_ID = %1").arg(grp));
     ExecCommitted(db, QStringLiteral("insert into OBJVALUE (OBJVALUE_ID, OBJ_ID, FLD_ID, OBJVALUE_HASPATH) values "
                                      "(gen_id(OBJVALUE_ID, 1), %1, %2, 0)")
                           .arg(grp)
