@@ -2,6 +2,8 @@
 #include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
 #include "client/core/LocalFormat.h"
+#include "client/output/FmImport.h"
+#include "client/output/MDIImport.h"
 #include "client/workspace/App.h"
 #include "client/workspace/MDIData.h"
 #include "client/workspace/MsgDlgBox.h"
@@ -24,6 +26,8 @@ int main(int argc, char **argv)
 
     // The work windows the main window opens.
     RegisterMDIData();
+    RegisterMDIImport();
+    RegisterTblImport();
     RegisterConfCards();
 
     TMainForm form;

@@ -127,4 +127,58 @@ QByteArray FromUnicode(const QString &text, int codePage)
     return out;
 }
 
+QString ToUnicode(const char *bytes, qsizetype size, int codePage)
+{
+    const char16_t *t = table(codePage);
+    if (!t)
+        RaiseErrFmt(QStringLiteral("Кодовая страница %d не поддерживается (допустимы 1250, 1251 и 1252)."),
+                    {codePage});
+    QString out(size, Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        d[i] = b < 0x80 ? QChar(b) : QChar(t[b - 0x80] ? t[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+bool Utf8Valid(const char *bytes, qsizetype size, int &state)
+{
+    // state: the number of continuation bytes still expected (low byte) and the range the next one must fall in
+    // (0: 80..BF, 1: A0..BF after E0, 2: 80..9F after ED, 3: 90..BF after F0, 4: 80..8F after F4).
+    int need = state & 0xFF, range = state >> 8;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (need > 0) {
+            unsigned char lo = 0x80, hi = 0xBF;
+            switch (range) {
+            case 1: lo = 0xA0; break;
+            case 2: hi = 0x9F; break;
+            case 3: lo = 0x90; break;
+            case 4: hi = 0x8F; break;
+            default: break;
+            }
+            if (b < lo || b > hi)
+                return false;
+            --need;
+            range = 0;
+            continue;
+        }
+        if (b < 0x80)
+            continue;
+        if (b >= 0xC2 && b <= 0xDF)
+            need = 1;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            range = b == 0xE0 ? 1 : b == 0xED ? 2 : 0;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            range = b == 0xF0 ? 3 : b == 0xF4 ? 4 : 0;
+        } else
+            return false;
+    }
+    state = need | (range << 8);
+    return true;
+}
+
 } // namespace AnsiCodePage

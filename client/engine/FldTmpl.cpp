@@ -45,7 +45,7 @@ bool TFldTmpl::CreateSQL(TFldTmplType AFldTmplType, const Variant &AId)
         return fail(QStringLiteral("У объекта \"%s\" количество значений \"%%s\" в шаблоне не соответствует количеству "
                                    "полей шаблона."));
 
-    m_sql.NoAcc = value;
+    m_sql.NoAcc = value || NoAcc;
     m_sql.SetObj(m_obj);
     m_valPos.clear();
     if (!value)
@@ -64,7 +64,7 @@ bool TFldTmpl::CreateSQL(TFldTmplType AFldTmplType, const Variant &AId)
         m_keyFltr.AddChild(nullptr, Variant::null(), m_obj->PKFld, nullptr, false, fitEqual, fitvConst, AId, fifNone,
                            nullptr, Variant::null());
         m_sql.AddFltr(&m_keyFltr);
-    } else {
+    } else if (!NoAcc) {
         m_sql.AddHideFltrs();
     }
     m_q = DB().CreateIBSQLS();

@@ -34,6 +34,8 @@ public:
     ~TFldTmpl();
 
     TObj *Obj() const { return m_obj; }
+    // Combo mode reads every row, without the user's rights and hidden filters (for the administrator's tools).
+    bool NoAcc = false;
     // Positions of the template fields' columns in the result, in template order.
     const QList<int> &ValPosList() const { return m_valPos; }
 

@@ -7,6 +7,7 @@
 #include "database/lib/DbAdminArgs.h"
 #include "database/lib/FieldCommands.h"
 #include "database/lib/FillCommand.h"
+#include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
 #include "database/lib/RowsCommand.h"
@@ -17,6 +18,8 @@
 #include "foundation/firebird/FbDatabase.h"
 
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +116,12 @@ int rows(const DbAdminArgs &o, QTextStream &out, QTextStream &)
                        o.value(QStringLiteral("view")), out);
 }
 
+int importFile(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
+{
+    return ImportCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2),
+                         o.value(QStringLiteral("as")), isatty(STDOUT_FILENO) != 0, out, err);
+}
+
 int addObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return AddObjectCommand(o.location(), o.connectionParams, o.value(QStringLiteral("name")),
@@ -187,6 +196,13 @@ const QList<Command> &Commands()
                         "                    показать строки объекта так, как их видит пользователь: запрос таблицы, "
                         "строки и права\n"),
          rows},
+        {QStringLiteral("import"), 3, 3, {QStringLiteral("as")}, {}, {},
+         QStringLiteral("  import МЕСТО ТАБЛИЦА ФАЙЛ [--as ЛОГИН]\n"
+                        "                    загрузить файл с табуляциями в объект, связав столбцы с полями по "
+                        "названию;\n"
+                        "                    с правами пользователя или администратора; при ошибке не загружается "
+                        "ничего\n"),
+         importFile},
         {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
          QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"
                         "                    заполнить шаблон документа (его код) данными записи и записать новый "
