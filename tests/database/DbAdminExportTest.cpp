@@ -1,8 +1,6 @@
 #include "database/lib/DbAdmin.h"
 #include "foundation/AnsiCodePage.h"
-#include "foundation/firebird/FbDatabase.h"
-#include "foundation/firebird/FbStatement.h"
-#include "foundation/firebird/FbTransaction.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QFile>
@@ -12,34 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Result
-{
-    int code;
-    QString out, err;
-};
-
-Result run(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = DbAdmin::Run(args + QStringList{QStringLiteral("--password"), QStringLiteral("masterkey")}, o, e);
-    return {code, out, err};
-}
-
-void exec(const QString &path, const QString &sql)
-{
-    FbDatabase db;
-    db.setParams(TestDbParams());
-    db.setDatabaseName(path);
-    db.open();
-    FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
-    FbTransactionGuard g(tr);
-    FbStatement q(db, &tr);
-    q.setSQL(sql);
-    q.execQuery();
-    g.commit();
-}
 
 QByteArray bytes(const QString &path)
 {
@@ -55,15 +25,15 @@ TEST(DbAdminExport, WritesTheRowsTheUserSeesInEitherEncoding)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.fdb"));
     CreateV20Database(path);
-    exec(path, QStringLiteral("update UOA set UOA_EXPORT = 1 where USR_ID = 1"));
+    ExecSql(path, QStringLiteral("update UOA set UOA_EXPORT = 1 where USR_ID = 1"));
     const QString file = dir.filePath(QStringLiteral("clients.txt"));
     auto exportAs = [&](const QString &login, const QStringList &more) {
-        return run(QStringList{QStringLiteral("export"), path, QStringLiteral("client"), QStringLiteral("--as"), login,
+        return RunDbAdmin(QStringList{QStringLiteral("export"), path, QStringLiteral("client"), QStringLiteral("--as"), login,
                                QStringLiteral("--output"), file} +
                    more);
     };
 
-    const Result utf8 = exportAs(QStringLiteral("admin"), {QStringLiteral("--encoding"), QStringLiteral("utf-8")});
+    const DbAdminResult utf8 = exportAs(QStringLiteral("admin"), {QStringLiteral("--encoding"), QStringLiteral("utf-8")});
     ASSERT_EQ(utf8.code, 0) << utf8.err.toStdString();
     const QString text = QString::fromUtf8(bytes(file));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -75,23 +45,23 @@ TEST(DbAdminExport, WritesTheRowsTheUserSeesInEitherEncoding)
     EXPECT_TRUE(utf8.out.contains(QStringLiteral("Экспорт завершен.")));
 
     // The default is the system's code page; the same text in Windows-1251.
-    const Result cp = exportAs(QStringLiteral("admin"), {});
+    const DbAdminResult cp = exportAs(QStringLiteral("admin"), {});
     ASSERT_EQ(cp.code, 0) << cp.err.toStdString();
     EXPECT_EQ(bytes(file), AnsiCodePage::FromUnicode(text, 1251));
     ASSERT_EQ(exportAs(QStringLiteral("admin"), {QStringLiteral("--encoding"), QStringLiteral("cp1251")}).code, 0);
     EXPECT_EQ(bytes(file), AnsiCodePage::FromUnicode(text, 1251));
 
     // A user without the export right, an unknown encoding, a missing option.
-    exec(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
+    ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
                               "(gen_id(USR_ID, 1), 'Кладовщик', 'clerk', '', 1)"));
-    const Result clerk = exportAs(QStringLiteral("clerk"), {});
+    const DbAdminResult clerk = exportAs(QStringLiteral("clerk"), {});
     EXPECT_EQ(clerk.code, 2);
     EXPECT_TRUE(clerk.err.contains(QStringLiteral("У пользователя \"clerk\" нет права экспорта из объекта \"Клиент\".")))
         << clerk.err.toStdString();
-    const Result koi = exportAs(QStringLiteral("admin"), {QStringLiteral("--encoding"), QStringLiteral("koi8-r")});
+    const DbAdminResult koi = exportAs(QStringLiteral("admin"), {QStringLiteral("--encoding"), QStringLiteral("koi8-r")});
     EXPECT_EQ(koi.code, 2);
     EXPECT_TRUE(koi.err.contains(QStringLiteral("Неизвестная кодировка \"koi8-r\"")));
-    EXPECT_EQ(run({QStringLiteral("export"), path, QStringLiteral("client"), QStringLiteral("--as"),
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("export"), path, QStringLiteral("client"), QStringLiteral("--as"),
                    QStringLiteral("admin")})
                   .code,
               64);
