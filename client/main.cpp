@@ -2,7 +2,9 @@
 #include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
 #include "client/core/LocalFormat.h"
+#include "client/output/FmExport.h"
 #include "client/output/FmImport.h"
+#include "client/output/MDIST.h"
 #include "client/output/MDIImport.h"
 #include "client/workspace/App.h"
 #include "client/workspace/MDIData.h"
@@ -28,6 +30,8 @@ int main(int argc, char **argv)
     RegisterMDIData();
     RegisterMDIImport();
     RegisterTblImport();
+    RegisterTblExport();
+    RegisterMDIST();
     RegisterConfCards();
 
     TMainForm form;

@@ -24,6 +24,7 @@ enum RuleKey { fkNoAction = 1, fkCascade = 2 };
 enum CtrlTypeKey { ctRoot = 1, ctStrEdit = 4, ctCheckBox = 7, ctInteg = 8, ctObjEditBtn = 9 };
 
 // Objects, fields, views and cards of the shipped catalog that the steps edit.
+constexpr qint64 CrdSt = 41, TblSt = 37;
 constexpr qint64 ObjDep = 9, ObjFld = 18, ObjFltr = 20, ObjFltrIt = 21, ObjObj = 28, ObjSt = 33, ObjTbl = 37,
                  ObjTri = 41, ObjUoa = 44, ObjUsr = 45;
 constexpr qint64 FldCtrlName = 29, FldFltrItTp = 137, FldFrmlType = 149, FldFrmlFunc = 150, FldFrmlValue = 155,
@@ -122,7 +123,7 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update5to6, &TUpdateDB::Update6to7, &TUpdateDB::Update7to8, &TUpdateDB::Update8to9,
         &TUpdateDB::Update9to10, &TUpdateDB::Update10to11, &TUpdateDB::Update11to12, &TUpdateDB::Update12to13,
         &TUpdateDB::Update13to14, &TUpdateDB::Update14to15, &TUpdateDB::Update15to16, &TUpdateDB::Update16to17,
-        &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20,
+        &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
     };
     // Version 1 has no UpdateStatus row yet: its step creates it.
     if (AVer != 1)
@@ -994,6 +995,43 @@ void TUpdateDB::Update19to20(bool &)
     ExecDDL(QStringLiteral("alter table CTRL alter CTRL_NAME type varchar(200)"));
     AddTmplDocView(m_db);
     AddSampleTmplDoc(m_db);
+}
+
+void TUpdateDB::Update20to21(bool &)
+{
+    // Reports are told apart by their names: the name leads the card and the list of reports.
+    const qint64 stName = GetFldId(QStringLiteral("ST"), QStringLiteral("ST_NAME"));
+    InsFldCtrl(stName, ctStrEdit, CrdSt, 2, 8, -1);
+    InsTblIt({stName}, TblSt, 2, 0, 200, QString(), -1, -1);
+
+    // The sample application's pivot report "Продажи по месяцам": the orders' sums by client (through the order's
+    // link) and month. Left out when the sample objects are gone; another id when a report already has 1.
+    const auto fld = [&](const char *table, const char *field) {
+        return SelectOne(QStringLiteral("select F.FLD_ID from FLD F join OBJ O on O.OBJ_ID = F.OBJ_ID") + CRLF +
+                             QStringLiteral("where O.OBJ_TABLE = :OBJ_TABLE and F.FLD_FIELD = :FLD_FIELD"),
+                         {{QStringLiteral("OBJ_TABLE"), QString::fromLatin1(table)},
+                          {QStringLiteral("FLD_FIELD"), QString::fromLatin1(field)}});
+    };
+    const Variant client = fld("ORD", "CLIENT_ID"), name = fld("CLIENT", "CLIENT_NAME"), date = fld("ORD", "ORD_DATE"),
+                  sum = fld("ORD", "ORD_SUM");
+    if (client.isEmpty() || name.isEmpty() || date.isEmpty() || sum.isEmpty())
+        return;
+    const bool oneTaken = !SelectOne(QStringLiteral("select ST_ID from ST where ST_ID = 1")).isEmpty();
+    const qint64 st = oneTaken ? m_db.GetGenId(QStringLiteral("ST_ID"), 1) : 1;
+    auto q = m_db.CreateIBSQLC();
+    q->setSQL(QStringLiteral("insert into ST (ST_ID, OBJ_ID, ROWFLD_ID, COLFLD_ID, DATFLD_ID, COLGRP_ID, ST_NAME)") + CRLF +
+              QStringLiteral("values (:ST_ID, :OBJ_ID, :ROWFLD_ID, :COLFLD_ID, :DATFLD_ID, :COLGRP_ID, :ST_NAME)"));
+    q->setParam(QStringLiteral("ST_ID"), st);
+    q->setParam(QStringLiteral("OBJ_ID"), GetObjId(QStringLiteral("ORD")));
+    q->setParam(QStringLiteral("ROWFLD_ID"), name);
+    q->setParam(QStringLiteral("COLFLD_ID"), date);
+    q->setParam(QStringLiteral("DATFLD_ID"), sum);
+    q->setParam(QStringLiteral("COLGRP_ID"), GetCodeId(QStringLiteral("DATEGRP"), QStringLiteral("Month")));
+    q->setParam(QStringLiteral("ST_NAME"), QStringLiteral("Продажи по месяцам"));
+    q->execQuery();
+    m_db.InsRow(QStringLiteral("STROWPT"), {QStringLiteral("ST_ID"), QStringLiteral("FLD_ID")}, {st, client});
+    if (m_db.GetGenId(QStringLiteral("ST_ID"), 0) < st)
+        m_db.SetGenId(QStringLiteral("ST_ID"), st);
 }
 
 void InstallCatalogUpgrade(TDB &db)

@@ -11,6 +11,7 @@
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
+#include "database/lib/PivotCommand.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
@@ -134,6 +135,12 @@ int exportRows(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return ExportCommand(o.location(), o.connectionParams, o.positional.at(1), a, out);
 }
 
+int pivot(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return PivotCommand(o.location(), o.connectionParams, o.positional.at(1), o.value(QStringLiteral("as")),
+                        o.value(QStringLiteral("output")), out);
+}
+
 int addObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return AddObjectCommand(o.location(), o.connectionParams, o.value(QStringLiteral("name")),
@@ -223,6 +230,12 @@ const QList<Command> &Commands()
                         "с табуляциями\n"
                         "                    (по умолчанию в кодовой странице системы)\n"),
          exportRows},
+        {QStringLiteral("pivot"), 2, 2, {QStringLiteral("as"), QStringLiteral("output")}, {}, {QStringLiteral("as")},
+         QStringLiteral("  pivot МЕСТО ОТЧЕТ --as ЛОГИН [--output ФАЙЛ]\n"
+                        "                    построить сохраненный сводный отчет (ОТЧЕТ - код или название) и вывести "
+                        "его таблицу\n"
+                        "                    с итогами в текст UTF-8 с табуляциями\n"),
+         pivot},
         {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
          QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"
                         "                    заполнить шаблон документа (его код) данными записи и записать новый "

@@ -1,5 +1,6 @@
 #include "database/lib/SchemaCheck.h"
 
+#include "client/core/DB.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int CurrentVersion = 20;
+constexpr int CurrentVersion = TDB::DbVersion;
 // Firebird's column type codes and the ids of UTF8 / UNICODE_CI.
 constexpr int TypeDate = 12, TypeTimestamp = 35, TypeVarchar = 37, CharsetUtf8 = 4, CollationUnicodeCi = 3;
 

@@ -101,8 +101,8 @@ std::string message(const std::exception_ptr &e)
 std::vector<Progress> expectedProgress(int from)
 {
     std::vector<Progress> p;
-    for (int v = from; v < 20; ++v)
-        p.emplace_back(from, 20, v);
+    for (int v = from; v < TDB::DbVersion; ++v)
+        p.emplace_back(from, TDB::DbVersion, v);
     return p;
 }
 
@@ -113,7 +113,7 @@ TEST(UpdateDB, UpgradesTheTemplateToVersion20AndTheCatalogMatchesTheSchema)
     Db d;
     CreateV1Database(d.path);
     EXPECT_EQ(connect(d.path), expectedProgress(1));
-    EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QStringLiteral("20"));
+    EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QString::number(TDB::DbVersion));
     EXPECT_EQ(InfoValue(d.path, QStringLiteral("UpdateStatus")), QStringLiteral("0"));
     EXPECT_EQ(check(d.path), QStringList());
     EXPECT_TRUE(connect(d.path).empty()) << "a current database is not upgraded again";
@@ -121,13 +121,13 @@ TEST(UpdateDB, UpgradesTheTemplateToVersion20AndTheCatalogMatchesTheSchema)
 
 TEST(UpdateDB, StartsFromAnIntermediateVersionAndRunsOnlyTheRemainingSteps)
 {
-    for (int from : {2, 10, 14, 18, 19}) {
+    for (int from : {2, 10, 14, 18, 19, TDB::DbVersion - 1}) {
         SCOPED_TRACE(from);
         Db d;
         CreateDatabaseAtVersion(d.path, from);
         EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QString::number(from));
         EXPECT_EQ(connect(d.path), expectedProgress(from));
-        EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QStringLiteral("20"));
+        EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QString::number(TDB::DbVersion));
         EXPECT_EQ(InfoValue(d.path, QStringLiteral("UpdateStatus")), QStringLiteral("0"));
     }
 }

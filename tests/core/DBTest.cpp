@@ -40,27 +40,33 @@ TEST(DBConnect, StateChecks)
 {
     struct Case { const char *dbver; const char *status; bool withStatus; const char *error; };
     const Case cases[] = {
-        {"20", "0", true, ""},
+        {"%CUR%", "0", true, ""},
         // Nobody else is attached: the status was left by an upgrade that is no longer running.
-        {"20", "1", true, "Обновление базы с версии 20 было прервано и не завершено; сейчас его никто не выполняет. "
+        {"%CUR%", "1", true, "Обновление базы с версии %CUR% было прервано и не завершено; сейчас его никто не выполняет. "
                           "Чтобы завершить обновление, закройте все программы, работающие с базой, и выполните: "
                           "dbadmin upgrade %PATH%"},
-        {"20", "2", true, "База испорчена последним обновлением. Обратитесь к разработчикам.\r\n"
-                          "Шаг обновления с версии 20 завершился ошибкой. Команда dbadmin upgrade %PATH% повторит его "
+        {"%CUR%", "2", true, "База испорчена последним обновлением. Обратитесь к разработчикам.\r\n"
+                          "Шаг обновления с версии %CUR% завершился ошибкой. Команда dbadmin upgrade %PATH% повторит его "
                           "и покажет причину."},
         {"0", "0", true, "TDB.Connect: Недопустимая версия базы \"0\": версии начинаются с 1. Обратитесь к "
                          "разработчикам."},
-        {"20", "7", true, "База находится в неизвестном состоянии \"Код: 7\". Обратитесь к разработчикам."},
-        {"21", "0", true, "Обнаружена слишком новая база."},
+        {"%CUR%", "7", true, "База находится в неизвестном состоянии \"Код: 7\". Обратитесь к разработчикам."},
+        {"%NEXT%", "0", true, "Обнаружена слишком новая база."},
         {"5", "1", false, "TMain.GetInfo: Параметр \"UpdateStatus\" не найден в БД."},
         {"abc", "0", true, "TDB.Connect: Версия базы \"abc\" не является числом."},
     };
     for (const Case &c : cases) {
+        // The current version and the one after it.
+        auto versions = [](QString AText) {
+            return AText.replace(QStringLiteral("%CUR%"), QString::number(TDB::DbVersion))
+                .replace(QStringLiteral("%NEXT%"), QString::number(TDB::DbVersion + 1));
+        };
         SCOPED_TRACE(c.dbver);
-        StateDb s(QString::fromLatin1(c.dbver), QString::fromLatin1(c.status), kGuid, c.withStatus);
+        StateDb s(versions(QString::fromLatin1(c.dbver)), QString::fromLatin1(c.status), kGuid, c.withStatus);
         TDB db;
         db.SetDatabaseName(s.tmp.path());
-        EXPECT_EQ(ERROR_TEXT_OF(db.Connect()), QString::fromUtf8(c.error).replace(QStringLiteral("%PATH%"), s.tmp.path()));
+        EXPECT_EQ(ERROR_TEXT_OF(db.Connect()),
+                  versions(QString::fromUtf8(c.error)).replace(QStringLiteral("%PATH%"), s.tmp.path()));
         EXPECT_EQ(db.Connected(), QString::fromUtf8(c.error).isEmpty());
         EXPECT_EQ(db.Database().connected(), db.Connected()); // closed again on every error
     }
@@ -82,7 +88,7 @@ TEST(DBConnect, VersionOneSkipsStatusAndRunsTheUpgrade)
 
 TEST(DBConnect, EmptyGuidIsCreatedAndCommittedEvenWhenTheDatabaseIsRefused)
 {
-    StateDb s(QStringLiteral("21"), QStringLiteral("0"), QString());
+    StateDb s(QString::number(TDB::DbVersion + 1), QStringLiteral("0"), QString());
     TDB db;
     db.SetDatabaseName(s.tmp.path());
     EXPECT_EQ(ERROR_TEXT_OF(db.Connect()), QStringLiteral("Обнаружена слишком новая база."));
@@ -94,7 +100,7 @@ TEST(DBConnect, EmptyGuidIsCreatedAndCommittedEvenWhenTheDatabaseIsRefused)
 
 TEST(DBConnect, StoredGuidIsRead)
 {
-    StateDb s(QStringLiteral("20"), QStringLiteral("0"), kGuid);
+    StateDb s(QString::number(TDB::DbVersion), QStringLiteral("0"), kGuid);
     TDB db;
     db.SetDatabaseName(s.tmp.path());
     db.Connect();
@@ -139,7 +145,7 @@ protected:
         if (db.ActiveTransaction())
             db.RollbackTransaction();
     }
-    StateDb s{QStringLiteral("20"), QStringLiteral("0"), kGuid};
+    StateDb s{QString::number(TDB::DbVersion), QStringLiteral("0"), kGuid};
     TDB db;
 };
 

@@ -1,3 +1,4 @@
+#include "client/core/DB.h"
 #include "database/lib/DbAdmin.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/SqlScript.h"
@@ -111,9 +112,10 @@ TEST(DbAdmin, CreateUpgradeCheckOnANewFile)
 
     r = RunDbAdmin({QStringLiteral("upgrade"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
-    EXPECT_EQ(r.out.count(QStringLiteral("Обновление: версия")), 19);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Обновление: версия 19 -> 20 (шаг 19 из 19)")));
-    EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("20"));
+    const int last = TDB::DbVersion;
+    EXPECT_EQ(r.out.count(QStringLiteral("Обновление: версия")), last - 1);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Обновление: версия %1 -> %2 (шаг %1 из %1)").arg(last - 1).arg(last)));
+    EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QString::number(last));
 
     r = RunDbAdmin({QStringLiteral("check"), path});
     EXPECT_EQ(r.code, DbAdmin::Ok) << r.out.toStdString();

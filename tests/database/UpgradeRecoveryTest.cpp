@@ -133,7 +133,7 @@ TEST(UpgradeRecovery, KilledAtEveryCommitPointThenFinishedByDbadmin)
     const Result r = dbadmin({QStringLiteral("upgrade"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << (r.out + r.err).toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Продолжение прерванного обновления"))) << r.out.toStdString();
-    EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("20"));
+    EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QString::number(TDB::DbVersion));
     EXPECT_EQ(InfoValue(path, QStringLiteral("UpdateStatus")), QStringLiteral("0"));
     EXPECT_EQ(InfoValue(path, QStringLiteral("UpdatePart")), QString());
 
@@ -227,7 +227,7 @@ TEST(UpgradeRecovery, CheckReportsWhatTheClientRefuses)
         const char *plant;
         const char *report;
     } cases[] = {
-        {"update INFO set INFO_VALUE = '21' where INFO_SID = 'dbver'", "версия базы 21 новее версии 20"},
+        {"update INFO set INFO_VALUE = '99' where INFO_SID = 'dbver'", "версия базы 99 новее версии"},
         {"update INFO set INFO_VALUE = '0' where INFO_SID = 'dbver'", "версия базы dbver 0 меньше 1"},
         {"update INFO set INFO_VALUE = '-4' where INFO_SID = 'dbver'", "версия базы dbver -4 меньше 1"},
         {"update INFO set INFO_VALUE = 'двадцать' where INFO_SID = 'dbver'", "\"двадцать\" не является числом"},

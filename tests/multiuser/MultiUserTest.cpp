@@ -328,7 +328,7 @@ TEST_F(MultiUser, TheCatalogUpgradeRefusesWhileAnotherProcessIsAttached)
     other.Ok({QStringLiteral("detach")});
     EXPECT_EQ(DbAdmin({QStringLiteral("upgrade"), old}, out), 0) << out.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = 'dbver'"), old).value(0).value(0),
-              Variant("20"));
+              Variant(QString::number(TDB::DbVersion)));
 }
 
 TEST_F(MultiUser, DbAdminCreatesUpgradesAndChecksADatabaseOnTheServer)

@@ -1,5 +1,6 @@
 #include "tests/support/CatalogFixture.h"
 
+#include "client/core/DB.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -195,7 +196,7 @@ CatalogFixture::CatalogFixture(Build, const QString &path) : m_path(path)
     CreateSchema();
     Open();
     Insert(QStringLiteral("INFO"), {QStringLiteral("INFO_ID"), QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
-           {1, "dbver", "20"});
+           {1, "dbver", QString::number(TDB::DbVersion)});
     Insert(QStringLiteral("INFO"), {QStringLiteral("INFO_ID"), QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},
            {2, "UpdateStatus", "0"});
     Insert(QStringLiteral("INFO"), {QStringLiteral("INFO_ID"), QStringLiteral("INFO_SID"), QStringLiteral("INFO_VALUE")},

@@ -1,0 +1,82 @@
+#include "database/lib/PivotCommand.h"
+
+#include "database/lib/CatalogSession.h"
+
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/catalog/UOA.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/engine/ExportFile.h"
+#include "client/engine/Pivot.h"
+#include "client/engine/PivotStore.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbStatement.h"
+
+#include <QFile>
+#include <QTextStream>
+
+int PivotCommand(const QString &ALocation, const QStringList &AParams, const QString &AReport, const QString &ALogin,
+                 const QString &AOutput, QTextStream &AOut)
+{
+    TCatalogSession session(ALocation, AParams);
+    TDB &db = session.db;
+    {
+        auto q = db.CreateIBSQLS();
+        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
+        q->setParam(QStringLiteral("USR_LOGIN"), ALogin);
+        q->execQuery();
+        if (q->eof())
+            RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
+        db.CurrentUserId = q->field(0).toInt();
+        db.CurrentUserName = q->field(1).toString();
+    }
+    ObjList().LoadUOA(db.CurrentUserId, Variant::null());
+
+    const qint64 id = PivotStore::Find(AReport);
+    TPivot pivot;
+    PivotStore::Load(pivot, id);
+    if (pivot.Obj->UOA->NoOwn() < aReadTbl && pivot.Obj->UOA->Own() < aReadTbl)
+        RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права просмотра объекта \"%s\"."),
+                    {ALogin, pivot.Obj->Name()});
+    pivot.Build();
+
+    QString text;
+    {
+        auto line = [&](QStringList AValues) {
+            for (QString &v : AValues)
+                v = TExportFile::FileValue(v);
+            text += AValues.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        };
+        QStringList head;
+        if (pivot.HasRowHeader())
+            head << pivot.RowHeaderCaption();
+        for (int c = 0; c < pivot.ColCount(); ++c)
+            head << pivot.ColText(c);
+        line(head);
+        for (int r = 0; r < pivot.RowCount(); ++r) {
+            QStringList cells;
+            if (pivot.HasRowHeader())
+                cells << pivot.RowText(r);
+            for (int c = 0; c < pivot.ColCount(); ++c)
+                cells << pivot.CellText(r, c);
+            line(cells);
+        }
+    }
+    if (AOutput.isEmpty()) {
+        AOut << text << Qt::flush;
+        return 0;
+    }
+    QFile f(AOutput);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0 || !f.flush())
+        RaiseErrFmt(QStringLiteral("Не удалось записать файл \"%s\": %s."), {AOutput, f.errorString()});
+    const QString name = PivotStore::Name(id);
+    AOut << QStringLiteral("Отчет %1%2: строк %3, столбцов %4; записан в %5.")
+                .arg(id)
+                .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
+                .arg(pivot.RowCount())
+                .arg(pivot.ColCount())
+                .arg(AOutput)
+         << Qt::endl;
+    return 0;
+}
