@@ -10,9 +10,11 @@
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
+#include "database/lib/PasswdCommand.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
+#include "database/lib/UsersCommand.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
@@ -161,6 +163,16 @@ int dropField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return DropFieldCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2), out);
 }
 
+int passwd(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return PasswdCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
+int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return UsersCommand(o.location(), o.connectionParams, out);
+}
+
 // One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
 // takes (the location included), its options with a value and its switches, the options it cannot do without, its
 // lines of the usage text and the function that runs it.
@@ -244,6 +256,15 @@ const QList<Command> &Commands()
          QStringLiteral("  drop-field МЕСТО ТАБЛИЦА СТОЛБЕЦ\n"
                         "                    удалить поле со столбцом (отказ со списком мест, где оно используется)\n"),
          dropField},
+        {QStringLiteral("passwd"), 2, 2, {}, {}, {},
+         QStringLiteral("  passwd МЕСТО ЛОГИН\n"
+                        "                    задать пользователю новый пароль: он читается со стандартного ввода\n"
+                        "                    (на терминале - дважды и без отображения), в командной строке не "
+                        "указывается\n"),
+         passwd},
+        {QStringLiteral("users"), 1, 1, {}, {}, {},
+         QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
+         users},
     };
     return commands;
 }

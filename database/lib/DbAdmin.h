@@ -18,6 +18,8 @@ class QTextStream;
 //                     [--formula TEXT]
 //   dbadmin change-field LOCATION TABLE COLUMN [--name NAME] [--size N] [--formula TEXT]
 //   dbadmin drop-field LOCATION TABLE COLUMN
+//   dbadmin passwd LOCATION LOGIN     the new password comes from standard input, never from the command line
+//   dbadmin users LOCATION
 //
 // Each command is one row of the command table in DbAdmin.cpp (its word, arguments, options, usage lines and the
 // function that runs it, receiving the parsed DbAdminArgs); the usage text is built from those rows.
