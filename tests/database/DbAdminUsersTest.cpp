@@ -4,9 +4,8 @@
 #include "client/core/DB.h"
 #include "database/lib/DbAdmin.h"
 #include "foundation/firebird/FbDatabase.h"
-#include "foundation/firebird/FbStatement.h"
-#include "foundation/firebird/FbTransaction.h"
 #include "tests/support/Printers.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QCoreApplication>
@@ -14,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -32,14 +30,14 @@ QString dbadminPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dbadmin"));
 }
 
-struct Result
+struct PipedResult
 {
     int code;
     QString out, err;
 };
 
 // dbadmin as its own process, with `input` as its standard input (closed after it).
-Result runPiped(const QStringList &args, const QByteArray &input)
+PipedResult runPiped(const QStringList &args, const QByteArray &input)
 {
     QProcess p;
     p.start(dbadminPath(), args + QStringList{QStringLiteral("--password"), QStringLiteral("masterkey")});
@@ -50,42 +48,15 @@ Result runPiped(const QStringList &args, const QByteArray &input)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-Result run(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = DbAdmin::Run(args + QStringList{QStringLiteral("--password"), QStringLiteral("masterkey")}, o, e);
-    return {code, out, err};
-}
-
 void exec(const QString &path, const QStringList &script)
 {
-    FbDatabase db;
-    db.setParams(TestDbParams());
-    db.setDatabaseName(path);
-    db.open();
-    FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
-    FbTransactionGuard g(tr);
-    for (const QString &sql : script) {
-        FbStatement q(db, &tr);
-        q.setSQL(sql);
-        q.execQuery();
-    }
-    g.commit();
+    for (const QString &sql : script)
+        ExecSql(path, sql);
 }
 
 QString storedHash(const QString &path, const QString &login)
 {
-    FbDatabase db;
-    db.setParams(TestDbParams());
-    db.setDatabaseName(path);
-    db.open();
-    FbTransaction tr(db, {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
-    FbTransactionGuard g(tr);
-    FbStatement q(db, &tr);
-    q.setSQL(QStringLiteral("select USR_PAS from USR where USR_LOGIN = '%1'").arg(login));
-    q.execQuery();
-    return q.eof() ? QStringLiteral("<no user>") : q.field(0).toString();
+    return QueryValue(path, QStringLiteral("select USR_PAS from USR where USR_LOGIN = '%1'").arg(login)).toString();
 }
 
 // What the client's login dialog does with a typed password: hash it on the gateway's context, ask TDB::Login.
@@ -168,7 +139,7 @@ TEST(DbAdminPasswd, APipedPasswordIsStoredAsTheCardStoresItAndOpensTheLogin)
     CreateV20Database(path);
     ASSERT_TRUE(loginAccepts(path, QStringLiteral("admin"), QString()));
 
-    const Result r = runPiped({QStringLiteral("passwd"), path, QStringLiteral("admin")}, "Пароль 2024\n");
+    const PipedResult r = runPiped({QStringLiteral("passwd"), path, QStringLiteral("admin")}, "Пароль 2024\n");
     ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Пароль пользователя \"Администратор\" (логин admin) изменён.\n"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString(); // no prompt into a pipe
@@ -178,7 +149,7 @@ TEST(DbAdminPasswd, APipedPasswordIsStoredAsTheCardStoresItAndOpensTheLogin)
     EXPECT_FALSE(loginAccepts(path, QStringLiteral("admin"), QStringLiteral("Пароль 2024\n")));
 
     // A line end from another system and a second line are not part of the password.
-    const Result crlf = runPiped({QStringLiteral("passwd"), path, QStringLiteral("admin")}, "tab\tin\r\nignored\n");
+    const PipedResult crlf = runPiped({QStringLiteral("passwd"), path, QStringLiteral("admin")}, "tab\tin\r\nignored\n");
     ASSERT_EQ(crlf.code, DbAdmin::Ok) << crlf.err.toStdString();
     EXPECT_TRUE(loginAccepts(path, QStringLiteral("admin"), QStringLiteral("tab\tin")));
 }
@@ -208,16 +179,16 @@ TEST(DbAdminPasswd, RefusalsChangeNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        const Result r = runPiped({QStringLiteral("passwd"), path, QString::fromUtf8(c.login)}, c.input);
+        const PipedResult r = runPiped({QStringLiteral("passwd"), path, QString::fromUtf8(c.login)}, c.input);
         EXPECT_EQ(r.code, DbAdmin::Failed);
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("Ошибка: ") + QString::fromUtf8(c.message))) << r.err.toStdString();
     }
     EXPECT_EQ(storedHash(path, QStringLiteral("admin")), before);
 
     // The password never comes from the command line.
-    EXPECT_EQ(run({QStringLiteral("passwd"), path, QStringLiteral("admin"), QStringLiteral("secret")}).code,
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("passwd"), path, QStringLiteral("admin"), QStringLiteral("secret")}).code,
               DbAdmin::Usage);
-    EXPECT_EQ(run({QStringLiteral("passwd"), path}).code, DbAdmin::Usage);
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("passwd"), path}).code, DbAdmin::Usage);
 }
 
 TEST(DbAdminPasswd, OnATerminalItAsksTwiceWithoutEcho)
@@ -262,7 +233,7 @@ TEST(DbAdminUsers, ListsLoginsGroupsAndMenuRights)
           QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, UOA_MENU) select gen_id(UOA_ID, 1), 10, OBJ_ID, 1 "
                          "from OBJ where OBJ_TABLE = 'ORD'")});
 
-    const Result r = run({QStringLiteral("users"), path});
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("users"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
