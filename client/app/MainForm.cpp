@@ -11,6 +11,7 @@
 #include "client/output/FmTmplDocList.h"
 #include "client/output/MDITmplDoc.h"
 #include "client/admin/MDIAcc.h"
+#include "client/admin/MDIFltr.h"
 #include "client/outputcore/Notice.h"
 #include "client/workspace/App.h"
 #include "client/workspace/CenterForm.h"
@@ -101,6 +102,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     RegisterMDINotice(m_notice);
     RegisterMDITmplDoc();
     RegisterMDIAcc();
+    RegisterMDIFltr();
     RegisterTmplDocList();
 
     HideMenus();
