@@ -5,6 +5,7 @@
 #include "client/core/LocalFormat.h"
 #include "database/lib/CatalogCommand.h"
 #include "database/lib/DbAdminArgs.h"
+#include "database/lib/ExportCommand.h"
 #include "database/lib/FieldCommands.h"
 #include "database/lib/FillCommand.h"
 #include "database/lib/ImportCommand.h"
@@ -123,6 +124,17 @@ int importFile(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
                          o.value(QStringLiteral("as")), isatty(STDOUT_FILENO) != 0, out, err);
 }
 
+int exportRows(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    TExportCommandArgs a;
+    a.Login = o.value(QStringLiteral("as"));
+    a.View = o.value(QStringLiteral("view"));
+    a.Filter = o.value(QStringLiteral("filter"));
+    a.Encoding = o.value(QStringLiteral("encoding"));
+    a.Output = o.value(QStringLiteral("output"));
+    return ExportCommand(o.location(), o.connectionParams, o.positional.at(1), a, out);
+}
+
 int addObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return AddObjectCommand(o.location(), o.connectionParams, o.value(QStringLiteral("name")),
@@ -222,6 +234,14 @@ const QList<Command> &Commands()
                         "                    с правами пользователя или администратора; при ошибке не загружается "
                         "ничего\n"),
          importFile},
+        {QStringLiteral("export"), 2, 2,
+         {QStringLiteral("as"), QStringLiteral("view"), QStringLiteral("encoding"), QStringLiteral("output")}, {},
+         {QStringLiteral("as"), QStringLiteral("output")},
+         QStringLiteral("  export МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИД] [--encoding utf-8|cp1251] --output ФАЙЛ\n"
+                        "                    записать строки объекта, которые пользователь видит в таблице, в файл "
+                        "с табуляциями\n"
+                        "                    (по умолчанию в кодовой странице системы)\n"),
+         exportRows},
         {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
          QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"
                         "                    заполнить шаблон документа (его код) данными записи и записать новый "
