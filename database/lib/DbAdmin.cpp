@@ -16,6 +16,7 @@
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
 #include "database/lib/UsersCommand.h"
+#include "database/lib/TriggerCommands.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
@@ -185,6 +186,24 @@ int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return UsersCommand(o.location(), o.connectionParams, out);
 }
 
+int addTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    TAddTriggerArgs a;
+    a.Type = o.value(QStringLiteral("type"));
+    a.Dest = o.value(QStringLiteral("dest"));
+    a.Source = o.value(QStringLiteral("source"));
+    a.Source2 = o.value(QStringLiteral("source2"));
+    a.Link = o.value(QStringLiteral("link"));
+    a.Order = o.value(QStringLiteral("order"));
+    a.NoRecalc = o.has(QStringLiteral("no-recalc"));
+    return AddTriggerCommand(o.location(), o.connectionParams, a, out);
+}
+
+int dropTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return DropTriggerCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
 // One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
 // takes (the location included), its options with a value and its switches, the options it cannot do without, its
 // lines of the usage text and the function that runs it.
@@ -285,6 +304,24 @@ const QList<Command> &Commands()
         {QStringLiteral("users"), 1, 1, {}, {}, {},
          QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
          users},
+        {QStringLiteral("add-trigger"), 1, 1,
+         {QStringLiteral("type"), QStringLiteral("dest"), QStringLiteral("source"), QStringLiteral("source2"),
+          QStringLiteral("link"), QStringLiteral("order")},
+         {QStringLiteral("no-recalc")}, {QStringLiteral("type"), QStringLiteral("dest")},
+         QStringLiteral("  add-trigger МЕСТО --type ТИП --dest ТАБЛИЦА.СТОЛБЕЦ [--source ТАБЛИЦА.СТОЛБЕЦ]\n"
+                        "                    [--source2 ТАБЛИЦА.СТОЛБЕЦ] [--link ТАБЛИЦА.СТОЛБЕЦ] [--order N] "
+                        "[--no-recalc]\n"
+                        "                    создать триггер, который ведёт поле-приемник; ТИП: AddSum, DedSum, "
+                        "AddCnt, DedCnt, Add, Ded, Mul, Div;\n"
+                        "                    --link - поле связи в дочерней таблице; существующие данные "
+                        "пересчитываются, если не указан --no-recalc;\n"
+                        "                    только когда к базе никто больше не подключен\n"),
+         addTrigger},
+        {QStringLiteral("drop-trigger"), 2, 2, {}, {}, {},
+         QStringLiteral("  drop-trigger МЕСТО ИД\n"
+                        "                    удалить триггер (код TRI_ID) и вычесть его вклад из поля-приемника; "
+                        "только когда к базе никто больше не подключен\n"),
+         dropTrigger},
     };
     return commands;
 }
