@@ -43,7 +43,11 @@ TMDIST::TMDIST(QWidget *AParent) : TMDI(AParent)
     };
     m_pnTbl->Open();
     m_pnTbl->SetFocus();
-    RowFocusChanged();
+    try {
+        RowFocusChanged();
+    } catch (...) {
+        ShowException(std::current_exception(), this);
+    }
 }
 
 void TMDIST::RowFocusChanged()
