@@ -10,6 +10,7 @@
 #include "client/output/PnST.h"
 #include "client/workspace/PnTbl.h"
 #include "foundation/MsgDlg.h"
+#include "foundation/firebird/FbStatement.h"
 
 #include <QCloseEvent>
 #include <QSplitter>
@@ -41,7 +42,16 @@ TMDIST::TMDIST(QWidget *AParent) : TMDI(AParent)
             ShowException(std::current_exception(), this);
         }
     };
-    m_pnTbl->Open();
+    // The first saved report is shown at once.
+    Variant first = Variant::null();
+    {
+        auto q = DB().CreateIBSQLS();
+        q->setSQL(QStringLiteral("select first 1 ST_ID from ST order by ST_ID"));
+        q->execQuery();
+        if (!q->eof())
+            first = q->field(0);
+    }
+    m_pnTbl->Open(first);
     m_pnTbl->SetFocus();
     try {
         RowFocusChanged();

@@ -1,3 +1,4 @@
+#include "client/core/DB.h"
 #include "database/lib/DbAdmin.h"
 #include "tests/support/Printers.h"
 #include "tests/support/database/DbAdminRun.h"
@@ -31,7 +32,7 @@ TEST(DbAdminCatalog, RefusesAnOlderDatabaseWithoutChangingIt)
     CreateV1Database(path);
     const DbAdminResult o = RunDbAdmin({QStringLiteral("catalog"), path});
     EXPECT_EQ(o.code, DbAdmin::Failed);
-    EXPECT_TRUE(o.err.contains(QStringLiteral("База имеет версию 1, а нужна 20. Обновите её: dbadmin upgrade МЕСТО")))
+    EXPECT_TRUE(o.err.contains(QStringLiteral("База имеет версию 1, а нужна %1. Обновите её: dbadmin upgrade МЕСТО").arg(TDB::DbVersion)))
         << o.err.toStdString();
     EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("1"));
 }

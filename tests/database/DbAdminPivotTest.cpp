@@ -25,6 +25,10 @@ TEST(DbAdminPivot, PrintsTheSampleReportAsTheGridShowsIt)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pivot.fdb"));
     CreateV20Database(path);
+    const DbAdminResult byName = RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("Продажи по месяцам"), QStringLiteral("--as"),
+                               QStringLiteral("admin")});
+    ASSERT_EQ(byName.code, 0) << byName.err.toStdString();
+    // Numbers in the forms the tool uses (it takes the Russian ones on a machine without regional settings).
     const QString expected =
         QStringLiteral("Название\t03 мес. 2024\t04 мес. 2024\tИтого\n"
                        "ООО «Северный ветер»\t%1\t\t%1\n"
@@ -33,9 +37,6 @@ TEST(DbAdminPivot, PrintsTheSampleReportAsTheGridShowsIt)
                        "Итого\t%4\t%2\t%5\n")
             .arg(money(13772000), money(680000), money(474500), money(14246500), money(14926500));
 
-    const DbAdminResult byName = RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("Продажи по месяцам"), QStringLiteral("--as"),
-                               QStringLiteral("admin")});
-    ASSERT_EQ(byName.code, 0) << byName.err.toStdString();
     EXPECT_EQ(byName.out, expected);
 
     const QString file = dir.filePath(QStringLiteral("pivot.txt"));

@@ -342,7 +342,7 @@ TEST_F(MultiUser, DbAdminCreatesUpgradesAndChecksADatabaseOnTheServer)
     ASSERT_EQ(DbAdmin({QStringLiteral("create"), fresh}, out), 0) << out.toStdString();
     EXPECT_TRUE(QFile::exists(server().filePath(QStringLiteral("fresh.fdb"))));
     ASSERT_EQ(DbAdmin({QStringLiteral("upgrade"), fresh}, out), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("База обновлена до версии 20."))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("База обновлена до версии %1.").arg(TDB::DbVersion))) << out.toStdString();
     std::cout << "create and upgrade through the server took " << t.elapsed() << " ms" << std::endl;
     EXPECT_EQ(DbAdmin({QStringLiteral("check"), fresh}, out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Каталог соответствует схеме базы."))) << out.toStdString();

@@ -124,7 +124,7 @@ TEST_F(PnExportTest, TheTableRowsAreWrittenInTheShownColumnOrderAfterTheQuestion
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(first + QLatin1Char('\t') + second)) << lines[0].toStdString();
-    EXPECT_EQ(lines.size() - 1, tbl.RowCount());
+    EXPECT_EQ(lines.size() - 1, db.Sel(QStringLiteral("select count(*) from CLIENT")).toInt());
     EXPECT_FALSE(text.endsWith(QStringLiteral("\r\n")));
     EXPECT_EQ(pn->ProgressLabel()->text(), QStringLiteral("Экспортировано записей: %1.").arg(lines.size() - 1));
     SaveShot(&fm, "export-dialog");
