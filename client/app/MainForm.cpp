@@ -11,6 +11,8 @@
 #include "client/output/MDINotice.h"
 #include "client/output/FmTmplDocList.h"
 #include "client/output/MDITmplDoc.h"
+#include "client/admin/MDIAcc.h"
+#include "client/admin/MDIFltr.h"
 #include "client/outputcore/Notice.h"
 #include "client/workspace/App.h"
 #include "client/workspace/CenterForm.h"
@@ -105,6 +107,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
         BuildDataMenu();
         miData->menuAction()->setVisible(!miData->actions().isEmpty());
     });
+    RegisterMDIAcc();
+    RegisterMDIFltr();
     RegisterTmplDocList();
 
     HideMenus();

@@ -11,9 +11,11 @@
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
+#include "database/lib/PasswdCommand.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
+#include "database/lib/UsersCommand.h"
 #include "database/lib/TriggerCommands.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
@@ -174,6 +176,16 @@ int dropField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return DropFieldCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2), out);
 }
 
+int passwd(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return PasswdCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
+int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return UsersCommand(o.location(), o.connectionParams, out);
+}
+
 int addTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     TAddTriggerArgs a;
@@ -283,6 +295,15 @@ const QList<Command> &Commands()
          QStringLiteral("  drop-field МЕСТО ТАБЛИЦА СТОЛБЕЦ\n"
                         "                    удалить поле со столбцом (отказ со списком мест, где оно используется)\n"),
          dropField},
+        {QStringLiteral("passwd"), 2, 2, {}, {}, {},
+         QStringLiteral("  passwd МЕСТО ЛОГИН\n"
+                        "                    задать пользователю новый пароль: он читается со стандартного ввода\n"
+                        "                    (на терминале - дважды и без отображения), в командной строке не "
+                        "указывается\n"),
+         passwd},
+        {QStringLiteral("users"), 1, 1, {}, {}, {},
+         QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
+         users},
         {QStringLiteral("add-trigger"), 1, 1,
          {QStringLiteral("type"), QStringLiteral("dest"), QStringLiteral("source"), QStringLiteral("source2"),
           QStringLiteral("link"), QStringLiteral("order")},
