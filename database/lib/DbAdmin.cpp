@@ -11,9 +11,12 @@
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
+#include "database/lib/PasswdCommand.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
+#include "database/lib/UsersCommand.h"
+#include "database/lib/TriggerCommands.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
@@ -173,6 +176,34 @@ int dropField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return DropFieldCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2), out);
 }
 
+int passwd(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return PasswdCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
+int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return UsersCommand(o.location(), o.connectionParams, out);
+}
+
+int addTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    TAddTriggerArgs a;
+    a.Type = o.value(QStringLiteral("type"));
+    a.Dest = o.value(QStringLiteral("dest"));
+    a.Source = o.value(QStringLiteral("source"));
+    a.Source2 = o.value(QStringLiteral("source2"));
+    a.Link = o.value(QStringLiteral("link"));
+    a.Order = o.value(QStringLiteral("order"));
+    a.NoRecalc = o.has(QStringLiteral("no-recalc"));
+    return AddTriggerCommand(o.location(), o.connectionParams, a, out);
+}
+
+int dropTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return DropTriggerCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
 // One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
 // takes (the location included), its options with a value and its switches, the options it cannot do without, its
 // lines of the usage text and the function that runs it.
@@ -264,6 +295,33 @@ const QList<Command> &Commands()
          QStringLiteral("  drop-field МЕСТО ТАБЛИЦА СТОЛБЕЦ\n"
                         "                    удалить поле со столбцом (отказ со списком мест, где оно используется)\n"),
          dropField},
+        {QStringLiteral("passwd"), 2, 2, {}, {}, {},
+         QStringLiteral("  passwd МЕСТО ЛОГИН\n"
+                        "                    задать пользователю новый пароль: он читается со стандартного ввода\n"
+                        "                    (на терминале - дважды и без отображения), в командной строке не "
+                        "указывается\n"),
+         passwd},
+        {QStringLiteral("users"), 1, 1, {}, {}, {},
+         QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
+         users},
+        {QStringLiteral("add-trigger"), 1, 1,
+         {QStringLiteral("type"), QStringLiteral("dest"), QStringLiteral("source"), QStringLiteral("source2"),
+          QStringLiteral("link"), QStringLiteral("order")},
+         {QStringLiteral("no-recalc")}, {QStringLiteral("type"), QStringLiteral("dest")},
+         QStringLiteral("  add-trigger МЕСТО --type ТИП --dest ТАБЛИЦА.СТОЛБЕЦ [--source ТАБЛИЦА.СТОЛБЕЦ]\n"
+                        "                    [--source2 ТАБЛИЦА.СТОЛБЕЦ] [--link ТАБЛИЦА.СТОЛБЕЦ] [--order N] "
+                        "[--no-recalc]\n"
+                        "                    создать триггер, который ведёт поле-приемник; ТИП: AddSum, DedSum, "
+                        "AddCnt, DedCnt, Add, Ded, Mul, Div;\n"
+                        "                    --link - поле связи в дочерней таблице; существующие данные "
+                        "пересчитываются, если не указан --no-recalc;\n"
+                        "                    только когда к базе никто больше не подключен\n"),
+         addTrigger},
+        {QStringLiteral("drop-trigger"), 2, 2, {}, {}, {},
+         QStringLiteral("  drop-trigger МЕСТО ИД\n"
+                        "                    удалить триггер (код TRI_ID) и вычесть его вклад из поля-приемника; "
+                        "только когда к базе никто больше не подключен\n"),
+         dropTrigger},
     };
     return commands;
 }
