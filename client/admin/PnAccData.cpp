@@ -9,6 +9,7 @@
 #include "client/engine/GrpUsrNode.h"
 #include "client/engine/GrpUsrRight.h"
 #include "client/engine/UOASave.h"
+#include "client/admin/AccTreeDelegate.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
 #include "client/workspace/WinTitle.h"
@@ -32,6 +33,9 @@ TPnAccData::TPnAccData(QWidget *AOwner) : TSPanel(AOwner), m_uoa(std::make_uniqu
     Fvt = VTCreate(this, TVT::vkTree, TAlign::alClient, 0);
     FModel = new TVTTreeModel(this);
     Fvt->setModel(FModel);
+    auto *delegate = new TAccTreeDelegate(Fvt);
+    delegate->ButtonsActive = [this] { return FModel->ShowChecks() && FObj && FObj->GetAccFld(); };
+    Fvt->setItemDelegate(delegate);
     FModel->TextOf = [this](const QModelIndex &AIndex) { return NodeText(AIndex); };
     FModel->OnUserCheck = [this](const QModelIndex &AIndex, bool AChecked) { vtChecked(AIndex, AChecked); };
     connect(Fvt, &QTreeView::clicked, this, [this](const QModelIndex &AIndex) { PopupLevelMenu(AIndex); });
@@ -69,6 +73,10 @@ QStandardItem *TPnAccData::NewNode(QStandardItem *AParent, TCheckType ACheckType
     item->setData(QVariant::fromValue(quintptr(cls.get())), ClassRole);
     item->setData(ACheckType == TCheckType::ctCheckBox || ACheckType == TCheckType::ctRadio,
                   TVTTreeModel::CheckableRole);
+    item->setData(ACheckType == TCheckType::ctRadio    ? TAccTreeDelegate::kRadio
+                  : ACheckType == TCheckType::ctButton ? TAccTreeDelegate::kButton
+                                                       : TAccTreeDelegate::kBox,
+                  TAccTreeDelegate::KindRole);
     m_nodeClasses.push_back(std::move(cls));
     AParent->appendRow(item);
     return item;

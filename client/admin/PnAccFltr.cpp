@@ -9,6 +9,7 @@
 #include "client/engine/GrpUsrRight.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
+#include "client/admin/AccTreeDelegate.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
 #include "client/workspace/WinTitle.h"
@@ -33,6 +34,9 @@ TPnAccFltr::TPnAccFltr(QWidget *AOwner) : TSPanel(AOwner)
     Fvt = VTCreate(this, TVT::vkTree, TAlign::alClient, 0);
     FModel = new TVTTreeModel(this);
     Fvt->setModel(FModel);
+    auto *delegate = new TAccTreeDelegate(Fvt);
+    delegate->ButtonsActive = [this] { return FModel->ShowChecks(); };
+    Fvt->setItemDelegate(delegate);
     FModel->TextOf = [this](const QModelIndex &AIndex) { return NodeText(AIndex); };
     FModel->OnUserCheck = [this](const QModelIndex &AIndex, bool AChecked) { vtChecked(AIndex, AChecked); };
     connect(Fvt, &QTreeView::clicked, this, [this](const QModelIndex &AIndex) { PopupLevelMenu(AIndex); });
@@ -72,6 +76,10 @@ QStandardItem *TPnAccFltr::NewNode(QStandardItem *AParent, TCheckType ACheckType
     item->setData(QVariant::fromValue(quintptr(d.get())), DataRole);
     item->setData(ACheckType == TCheckType::ctCheckBox || ACheckType == TCheckType::ctRadio,
                   TVTTreeModel::CheckableRole);
+    item->setData(ACheckType == TCheckType::ctRadio    ? TAccTreeDelegate::kRadio
+                  : ACheckType == TCheckType::ctButton ? TAccTreeDelegate::kButton
+                                                       : TAccTreeDelegate::kBox,
+                  TAccTreeDelegate::KindRole);
     m_data.push_back(std::move(d));
     AParent->appendRow(item);
     return item;

@@ -15,11 +15,15 @@
 #include "client/workspace/PnObj.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
+#include "foundation/ExceptionPos.h"
 #include "tests/engine/EngineDb.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/workspace/GridShots.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -310,4 +314,57 @@ TEST_F(AccWindowTest, AGroupLeavesTheTabsWithoutUser)
     w.PC->SetActiveTabShIndex(1);
     w.PnObjInt->vt()->setCurrentIndex(w.PnObjInt->NodeOf(obj("CLIENT")));
     SaveShot(&w, "acc_interface");
+}
+
+TEST_F(AccWindowTest, LeavingTheWindowForAnotherSavesTheTabs)
+{
+    const qint64 a = e.AddUser(QStringLiteral("a"), QVariant(1));
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto *w = new TMDIAcc;
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *other = area.addSubWindow(new QWidget);
+    area.show();
+    area.setActiveSubWindow(sub);
+    QApplication::processEvents();
+    w->PnUsr->FocusNode(w->PnUsr->RootGrpUsrItem()->Find(TGrpUsrNodeType::guntUsr, a));
+    w->PnAccMenu->SetNodeChecked(w->PnAccMenu->ObjNode(obj("ORD")), true);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from UOA where USR_ID = :U"), {a}), 0);
+
+    area.setActiveSubWindow(other);
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from UOA where USR_ID = :U and UOA_MENU = 1"), {a}), 1);
+
+    // Closing saves too.
+    area.setActiveSubWindow(sub);
+    w->PnAccMenu->SetNodeChecked(w->PnAccMenu->ObjNode(obj("CLIENT")), true);
+    sub->close();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from UOA where USR_ID = :U and UOA_MENU = 1"), {a}), 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(AccWindowTest, AFailedInterfaceSaveRollsBackAndKeepsTheChecks)
+{
+    const qint64 a = e.AddUser(QStringLiteral("a"), QVariant(1));
+    TObj *client = obj("CLIENT");
+    const qint64 view = e.Value(QStringLiteral("select TBL_ID from TBL where OBJ_ID = :O"), {client->Id()}).toInt();
+    const qint64 card = e.Value(QStringLiteral("select first 1 CRD_ID from CRD where OBJ_ID = :O and CRD_DEV = 0"),
+                                {client->Id()})
+                            .toInt();
+    TPnAccInt pn(nullptr);
+    pn.SetUsrId(a);
+    pn.SetObjOrDep(client);
+    pn.SetItemChecked(TPnAccInt::lCrd, pn.Item(TPnAccInt::lCrd, card), true);
+    pn.SetItemChecked(TPnAccInt::lTbl, pn.Item(TPnAccInt::lTbl, view), true);
+    // The view disappears meanwhile: its choice row cannot be written, and the card's must not stay either.
+    e.Exec(QStringLiteral("delete from TBL where TBL_ID = :T"), {view});
+    EXPECT_THROW(pn.Save(), ExceptionPos);
+    EXPECT_FALSE(e.db.ActiveTransaction());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from CRDUSR where USR_ID = :U"), {a}), 0);
+    EXPECT_TRUE(TVTTreeModel::Checked(pn.Item(TPnAccInt::lCrd, card)->index()));
+    // Nothing of the failed save is taken for stored: a second try writes the card's row.
+    pn.SetItemChecked(TPnAccInt::lTbl, pn.Item(TPnAccInt::lTbl, view), false);
+    pn.Save();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from CRDUSR where USR_ID = :U"), {a}), 1);
 }

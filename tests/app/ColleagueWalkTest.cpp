@@ -188,6 +188,8 @@ TEST(ColleagueWalk, TheAdministratorSetsUpAColleague)
     ASSERT_FALSE(clerkId.isEmpty());
     EXPECT_EQ(QueryValue(path, QStringLiteral("select USRGRP_ID from USR where USR_LOGIN = 'clerk'")).toInt(),
               storeId.toInt());
+    // The grid tells that a password is set, never the stored hash.
+    EXPECT_EQ(column(users->PnGrpTbl()->PnTbl(), QStringLiteral("Пароль")), QStringList{QStringLiteral("••••••")});
     shot(form.get(), QStringLiteral("02-users"));
 
     // Two orders belong to the colleague (as if the colleague had entered them), one to the administrator.

@@ -247,3 +247,17 @@ TEST(DbAdminUsers, ListsLoginsGroupsAndMenuRights)
     EXPECT_EQ(lines[5], QStringLiteral("Пользователей: 4."));
     EXPECT_FALSE(r.out.contains(QStringLiteral("hash")));
 }
+
+TEST(DbAdminUsers, TheRowsOfTheUsersShowWhetherAPasswordIsSetButNeverItsHash)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secret.fdb"));
+    CreateV20Database(path);
+    const QString hash = storedHash(path, QStringLiteral("admin"));
+    ASSERT_FALSE(hash.isEmpty());
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("USR"), QStringLiteral("--as"),
+                                        QStringLiteral("admin")});
+    ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(hash)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\tadmin\t••••••\t"))) << r.out.toStdString();
+}
