@@ -115,7 +115,7 @@ void TPnST::MakeArea(TArea AArea, QWidget *AParent, int ATop, const QString &ACa
     Area &a = m_areas[AArea];
     a.frame = new QWidget(AParent);
     a.frame->setObjectName(QStringLiteral("area%1").arg(int(AArea)));
-    a.frame->setGeometry(0, ATop - 3, 620, RowStep - 2);
+    a.frame->setGeometry(0, ATop - 3, 640, RowStep - 2);
     a.frame->setAcceptDrops(true);
     a.frame->installEventFilter(this);
     a.label = new QLabel(ACaption, a.frame);
@@ -140,7 +140,7 @@ void TPnST::MakeArea(TArea AArea, QWidget *AParent, int ATop, const QString &ACa
     a.grpLabel = new QLabel(QStringLiteral("Группировать:"), a.frame);
     a.grpLabel->move(EditLeft + EditWidth + 12, 6);
     a.grp = new QComboBox(a.frame);
-    a.grp->setGeometry(EditLeft + EditWidth + 100, 3, 120, 21);
+    a.grp->setGeometry(EditLeft + EditWidth + 112, 3, 120, 21);
     for (TDateGrp g : {dgDay, dgWeek, dgDecade, dgMonth, dgQuarter, dgHalfyear, dgYear})
         a.grp->addItem(DB().DateGrpToName(g), int(g));
     connect(a.grp, &QComboBox::activated, this, [this, AArea] {
