@@ -1,7 +1,8 @@
 #include "client/workspace/ImageList.h"
 
+#include "client/workspace/IconPainting.h"
+
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QVector>
 
@@ -9,7 +10,7 @@ namespace ImageList {
 
 namespace {
 
-const QColor Ink(40, 60, 110);
+using IconPainting::Ink;
 const QColor Accent(30, 120, 200);
 
 void arrow(QPainter &p, int dir)
@@ -85,21 +86,9 @@ QPixmap draw(int index)
         p.drawEllipse(QRectF(5.5, 2, 5, 12));
         p.drawLine(QPointF(2, 8), QPointF(14, 8));
         break;
-    case 11: { // file: a page with a folded corner
-        QPainterPath path;
-        path.moveTo(3.5, 1.5);
-        path.lineTo(9.5, 1.5);
-        path.lineTo(12.5, 4.5);
-        path.lineTo(12.5, 14.5);
-        path.lineTo(3.5, 14.5);
-        path.closeSubpath();
-        p.setPen(QPen(Ink, 1));
-        p.setBrush(Qt::white);
-        p.drawPath(path);
-        p.drawLine(QPointF(9.5, 1.5), QPointF(9.5, 4.5));
-        p.drawLine(QPointF(9.5, 4.5), QPointF(12.5, 4.5));
+    case 11: // file: a page with a folded corner
+        IconPainting::DrawPage(p);
         break;
-    }
     case 12: // e-mail: an envelope
         p.setPen(QPen(Ink, 1));
         p.setBrush(Qt::white);

@@ -1,14 +1,17 @@
 #include "client/workspace/ToolIcons.h"
 
+#include "client/workspace/IconPainting.h"
+
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 namespace ToolIcons {
 
 namespace {
 
-const QColor Ink(40, 60, 110);
+using IconPainting::ClosedPath;
+using IconPainting::Ink;
+
 const QColor Blue(30, 110, 190);
 const QColor Green(40, 150, 60);
 const QColor Red(200, 50, 40);
@@ -16,40 +19,14 @@ const QColor Orange(235, 140, 20);
 
 QPen pen(const QColor &c, qreal w)
 {
-    QPen p(c, w);
-    p.setCapStyle(Qt::RoundCap);
-    p.setJoinStyle(Qt::RoundJoin);
-    return p;
+    return IconPainting::RoundPen(c, w);
 }
 
 void funnel(QPainter &p, bool filled)
 {
-    QPainterPath path;
-    path.moveTo(2, 3);
-    path.lineTo(14, 3);
-    path.lineTo(9.5, 8.5);
-    path.lineTo(9.5, 13.5);
-    path.lineTo(6.5, 12);
-    path.lineTo(6.5, 8.5);
-    path.closeSubpath();
     p.setPen(pen(filled ? Orange.darker(130) : Blue, 1.2));
     p.setBrush(filled ? Orange : QColor(220, 235, 250));
-    p.drawPath(path);
-}
-
-void page(QPainter &p)
-{
-    QPainterPath path;
-    path.moveTo(3.5, 1.5);
-    path.lineTo(9.5, 1.5);
-    path.lineTo(12.5, 4.5);
-    path.lineTo(12.5, 14.5);
-    path.lineTo(3.5, 14.5);
-    path.closeSubpath();
-    p.setPen(pen(Ink, 1));
-    p.setBrush(Qt::white);
-    p.drawPath(path);
-    p.drawPolyline(QPolygonF() << QPointF(9.5, 1.5) << QPointF(9.5, 4.5) << QPointF(12.5, 4.5));
+    p.drawPath(ClosedPath({{2, 3}, {14, 3}, {9.5, 8.5}, {9.5, 13.5}, {6.5, 12}, {6.5, 8.5}}));
 }
 
 void floppy(QPainter &p)
@@ -74,16 +51,9 @@ bool draw(QPainter &p, TBtnType AType, bool AMarked)
         return true;
     case TBtnType::btEdit: {
         // A pencil lying from the lower left to the upper right.
-        QPainterPath body;
-        body.moveTo(3, 13);
-        body.lineTo(4, 10);
-        body.lineTo(11, 3);
-        body.lineTo(13, 5);
-        body.lineTo(6, 12);
-        body.closeSubpath();
         p.setPen(pen(Ink, 1));
         p.setBrush(Orange);
-        p.drawPath(body);
+        p.drawPath(ClosedPath({{3, 13}, {4, 10}, {11, 3}, {13, 5}, {6, 12}}));
         p.setPen(pen(Ink, 1.5));
         p.drawLine(QPointF(3, 13), QPointF(4.5, 12.5));
         return true;
@@ -118,23 +88,15 @@ bool draw(QPainter &p, TBtnType AType, bool AMarked)
         p.drawLine(QPointF(10, 14), QPointF(15, 9));
         return true;
     case TBtnType::btNew:
-        page(p);
+        IconPainting::DrawPage(p);
         p.setPen(pen(Green, 2));
         p.drawLine(QPointF(8, 7), QPointF(8, 12));
         p.drawLine(QPointF(5.5, 9.5), QPointF(10.5, 9.5));
         return true;
     case TBtnType::btOpen: {
-        QPainterPath folder;
-        folder.moveTo(1.5, 4.5);
-        folder.lineTo(6, 4.5);
-        folder.lineTo(7.5, 6);
-        folder.lineTo(14.5, 6);
-        folder.lineTo(14.5, 13.5);
-        folder.lineTo(1.5, 13.5);
-        folder.closeSubpath();
         p.setPen(pen(QColor(170, 120, 20), 1));
         p.setBrush(QColor(250, 200, 80));
-        p.drawPath(folder);
+        p.drawPath(ClosedPath({{1.5, 4.5}, {6, 4.5}, {7.5, 6}, {14.5, 6}, {14.5, 13.5}, {1.5, 13.5}}));
         return true;
     }
     case TBtnType::btExecute: {

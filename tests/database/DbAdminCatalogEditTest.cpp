@@ -1,46 +1,13 @@
 #include "database/lib/DbAdmin.h"
-#include "foundation/firebird/FbDatabase.h"
-#include "foundation/firebird/FbStatement.h"
-#include "foundation/firebird/FbTransaction.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Result
-{
-    int code;
-    QString out, err;
-};
-
-Result run(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = DbAdmin::Run(args + QStringList{QStringLiteral("--password"), QStringLiteral("masterkey")}, o, e);
-    return {code, out, err};
-}
-
-QString scalar(const QString &path, const QString &sql)
-{
-    FbDatabase db;
-    db.setParams(TestDbParams());
-    db.setDatabaseName(path);
-    db.open();
-    FbTransaction tr(db, {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
-    FbTransactionGuard g(tr);
-    FbStatement q(db, &tr);
-    q.setSQL(sql);
-    q.execQuery();
-    const QString v = q.eof() ? QString() : q.field(0).toString();
-    q.close();
-    return v;
-}
 
 // The first "TBL<n>" or "FLD<n>" the output names after AAfter.
 QString nameIn(const QString &AOut, const QString &AAfter)
@@ -58,11 +25,11 @@ TEST(DbAdminCatalogEdit, ObjectsAndFieldsFromTheCommandLine)
     const QString path = dir.filePath(QStringLiteral("edit.fdb"));
     CreateV20Database(path);
     auto check = [&](const char *after) {
-        const Result r = run({QStringLiteral("check"), path});
+        const DbAdminResult r = RunDbAdmin({QStringLiteral("check"), path});
         EXPECT_EQ(r.code, 0) << after << "\n" << r.out.toStdString();
     };
 
-    const Result obj = run({QStringLiteral("add-object"), path, QStringLiteral("--name"), QStringLiteral("Склад"),
+    const DbAdminResult obj = RunDbAdmin({QStringLiteral("add-object"), path, QStringLiteral("--name"), QStringLiteral("Склад"),
                             QStringLiteral("--name2"), QStringLiteral("Склады")});
     ASSERT_EQ(obj.code, 0) << obj.err.toStdString();
     const QString table = nameIn(obj.out, QStringLiteral("таблица"));
@@ -70,7 +37,7 @@ TEST(DbAdminCatalogEdit, ObjectsAndFieldsFromTheCommandLine)
     EXPECT_TRUE(obj.out.contains(QStringLiteral("Создан объект"))) << obj.out.toStdString();
     check("add-object");
 
-    const Result name = run({QStringLiteral("add-field"), path, table, QStringLiteral("--name"),
+    const DbAdminResult name = RunDbAdmin({QStringLiteral("add-field"), path, table, QStringLiteral("--name"),
                              QStringLiteral("Название"), QStringLiteral("--type"), QStringLiteral("Str"),
                              QStringLiteral("--size"), QStringLiteral("80"), QStringLiteral("--not-null")});
     ASSERT_EQ(name.code, 0) << name.err.toStdString();
@@ -81,26 +48,26 @@ TEST(DbAdminCatalogEdit, ObjectsAndFieldsFromTheCommandLine)
     for (const QString &type : {QStringLiteral("Integ"), QStringLiteral("Bool"), QStringLiteral("Num182"),
                                 QStringLiteral("Num183"), QStringLiteral("Num184"), QStringLiteral("Date"),
                                 QStringLiteral("DateTime")}) {
-        const Result r = run({QStringLiteral("add-field"), path, table, QStringLiteral("--name"), type,
+        const DbAdminResult r = RunDbAdmin({QStringLiteral("add-field"), path, table, QStringLiteral("--name"), type,
                               QStringLiteral("--type"), type});
         EXPECT_EQ(r.code, 0) << type.toStdString() << r.err.toStdString();
     }
     check("add-field every type");
 
-    const Result link = run({QStringLiteral("add-field"), path, table, QStringLiteral("--name"), QStringLiteral("Клиент"),
+    const DbAdminResult link = RunDbAdmin({QStringLiteral("add-field"), path, table, QStringLiteral("--name"), QStringLiteral("Клиент"),
                              QStringLiteral("--type"), QStringLiteral("FK"), QStringLiteral("--link"),
                              QStringLiteral("CLIENT"), QStringLiteral("--rule"), QStringLiteral("Cascade")});
     ASSERT_EQ(link.code, 0) << link.err.toStdString();
     EXPECT_TRUE(link.out.contains(QStringLiteral("ссылка на CLIENT (CASCADE)"))) << link.out.toStdString();
     const QString linkCol = nameIn(link.out, QStringLiteral("столбец"));
-    const Result proposed = run({QStringLiteral("add-field"), path, table, QStringLiteral("--name"),
+    const DbAdminResult proposed = RunDbAdmin({QStringLiteral("add-field"), path, table, QStringLiteral("--name"),
                                  QStringLiteral("Заказ"), QStringLiteral("--type"), QStringLiteral("FK"),
                                  QStringLiteral("--link"), QStringLiteral("ORD")});
     ASSERT_EQ(proposed.code, 0) << proposed.err.toStdString();
     EXPECT_TRUE(proposed.out.contains(QStringLiteral("ссылка на ORD (SET NULL)"))) << proposed.out.toStdString();
     check("add-field FK");
 
-    const Result computed = run({QStringLiteral("add-field"), path, table, QStringLiteral("--name"),
+    const DbAdminResult computed = RunDbAdmin({QStringLiteral("add-field"), path, table, QStringLiteral("--name"),
                                  QStringLiteral("Подпись"), QStringLiteral("--type"), QStringLiteral("Str"),
                                  QStringLiteral("--formula"), QStringLiteral("Название + ' (' + Клиент>Телефон + ')'")});
     ASSERT_EQ(computed.code, 0) << computed.err.toStdString();
@@ -110,7 +77,7 @@ TEST(DbAdminCatalogEdit, ObjectsAndFieldsFromTheCommandLine)
     check("add-field formula");
 
     // Errors: the card's messages, exit code 2, nothing changed.
-    const QString fields = scalar(path, QStringLiteral("select count(*) from FLD"));
+    const QString fields = QueryValue(path, QStringLiteral("select count(*) from FLD")).toString();
     const QList<QPair<QStringList, QString>> bad{
         {{QStringLiteral("change-field"), path, table, nameCol, QStringLiteral("--size"), QStringLiteral("40")},
          QStringLiteral("Длину поля можно только увеличить. Уменьшить нельзя.")},
@@ -126,41 +93,41 @@ TEST(DbAdminCatalogEdit, ObjectsAndFieldsFromTheCommandLine)
         {{QStringLiteral("drop-object"), path, QStringLiteral("OBJ")}, QStringLiteral("Системный объект удалить нельзя.")},
     };
     for (const auto &b : bad) {
-        const Result r = run(b.first);
+        const DbAdminResult r = RunDbAdmin(b.first);
         EXPECT_EQ(r.code, 2) << b.first.join(u' ').toStdString();
         EXPECT_TRUE(r.err.contains(b.second)) << r.err.toStdString();
     }
-    EXPECT_EQ(scalar(path, QStringLiteral("select count(*) from FLD")), fields);
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select count(*) from FLD")).toString(), fields);
     check("refused commands");
 
-    const Result widen = run({QStringLiteral("change-field"), path, table, nameCol, QStringLiteral("--size"),
+    const DbAdminResult widen = RunDbAdmin({QStringLiteral("change-field"), path, table, nameCol, QStringLiteral("--size"),
                               QStringLiteral("120"), QStringLiteral("--name"), QStringLiteral("Наименование")});
     ASSERT_EQ(widen.code, 0) << widen.err.toStdString();
     EXPECT_TRUE(widen.out.contains(QStringLiteral("\"Наименование\"")) && widen.out.contains(QStringLiteral("длина 120")))
         << widen.out.toStdString();
-    const Result noFormula = run({QStringLiteral("change-field"), path, table, computedCol, QStringLiteral("--formula"),
+    const DbAdminResult noFormula = RunDbAdmin({QStringLiteral("change-field"), path, table, computedCol, QStringLiteral("--formula"),
                                   QString()});
     ASSERT_EQ(noFormula.code, 0) << noFormula.err.toStdString();
     EXPECT_FALSE(noFormula.out.contains(QStringLiteral("формула")));
     check("change-field");
 
     for (const QString &col : {computedCol, linkCol}) {
-        const Result r = run({QStringLiteral("drop-field"), path, table, col});
+        const DbAdminResult r = RunDbAdmin({QStringLiteral("drop-field"), path, table, col});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
     }
     check("drop-field");
 
-    const Result tree = run({QStringLiteral("add-object"), path, QStringLiteral("--name"), QStringLiteral("Отдел"),
+    const DbAdminResult tree = RunDbAdmin({QStringLiteral("add-object"), path, QStringLiteral("--name"), QStringLiteral("Отдел"),
                              QStringLiteral("--tree")});
     ASSERT_EQ(tree.code, 0) << tree.err.toStdString();
     EXPECT_TRUE(tree.out.contains(QStringLiteral("Создана иерархия"))) << tree.out.toStdString();
     check("add-object --tree");
     for (const QString &t : {table, nameIn(tree.out, QStringLiteral("таблица"))}) {
-        const Result r = run({QStringLiteral("drop-object"), path, t});
+        const DbAdminResult r = RunDbAdmin({QStringLiteral("drop-object"), path, t});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
     }
     check("drop-object");
-    EXPECT_EQ(scalar(path, QStringLiteral("select count(*) from OBJ where OBJ_TABLE similar to 'TBL[0-9]+'")),
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select count(*) from OBJ where OBJ_TABLE similar to 'TBL[0-9]+'")).toString(),
               QStringLiteral("0"));
 }
 
@@ -173,7 +140,7 @@ TEST(DbAdminCatalogEdit, UsageNamesTheCommands)
                              "change-field МЕСТО ТАБЛИЦА СТОЛБЕЦ [--name ИМЯ] [--size N] [--formula ТЕКСТ]",
                              "drop-field МЕСТО ТАБЛИЦА СТОЛБЕЦ"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(form))) << form;
-    const Result missing = run({QStringLiteral("add-field"), QStringLiteral("x.fdb"), QStringLiteral("T"),
+    const DbAdminResult missing = RunDbAdmin({QStringLiteral("add-field"), QStringLiteral("x.fdb"), QStringLiteral("T"),
                                 QStringLiteral("--name"), QStringLiteral("N")});
     EXPECT_EQ(missing.code, 64);
 }

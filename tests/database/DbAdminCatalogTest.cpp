@@ -1,37 +1,19 @@
 #include "database/lib/DbAdmin.h"
 #include "tests/support/Printers.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct Outcome
-{
-    int code;
-    QString out, err;
-};
-
-Outcome RunDbAdmin(const QStringList &args)
-{
-    Outcome o{0, {}, {}};
-    QTextStream out(&o.out), err(&o.err);
-    o.code = DbAdmin::Run(args, out, err);
-    return o;
-}
-
-} // namespace
 
 TEST(DbAdminCatalog, PrintsTheShippedCatalog)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shipped.fdb"));
     CreateV20Database(path);
-    const Outcome o = RunDbAdmin({QStringLiteral("catalog"), path});
+    const DbAdminResult o = RunDbAdmin({QStringLiteral("catalog"), path});
     ASSERT_EQ(o.code, DbAdmin::Ok) << o.err.toStdString();
     // The sample's order lines: a child of the orders (cascade) whose sum is a formula of quantity and price.
     EXPECT_TRUE(o.out.contains(QRegularExpression(QStringLiteral(
@@ -47,7 +29,7 @@ TEST(DbAdminCatalog, RefusesAnOlderDatabaseWithoutChangingIt)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("v1.fdb"));
     CreateV1Database(path);
-    const Outcome o = RunDbAdmin({QStringLiteral("catalog"), path});
+    const DbAdminResult o = RunDbAdmin({QStringLiteral("catalog"), path});
     EXPECT_EQ(o.code, DbAdmin::Failed);
     EXPECT_TRUE(o.err.contains(QStringLiteral("База имеет версию 1, а нужна 20. Обновите её: dbadmin upgrade МЕСТО")))
         << o.err.toStdString();

@@ -3,13 +3,13 @@
 #include "database/lib/DbAdmin.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "tests/support/Printers.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -43,13 +43,9 @@ TEST(DbAdminFileErrors, AFileHeldByAnotherProgramIsExplainedAboveFirebirdsText)
 TEST(DbAdminFileErrors, CreateOnADirectorySaysItIsADirectory)
 {
     QTemporaryDir dir;
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = DbAdmin::Run({QStringLiteral("create"), dir.path(), QStringLiteral("--password"),
-                                   QStringLiteral("masterkey")},
-                                  o, e);
-    EXPECT_EQ(code, DbAdmin::Failed);
-    EXPECT_TRUE(err.contains(QStringLiteral("\"%1\" — это каталог, а не файл базы.").arg(dir.path())))
-        << err.toStdString();
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("create"), dir.path()});
+    EXPECT_EQ(r.code, DbAdmin::Failed);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"%1\" — это каталог, а не файл базы.").arg(dir.path())))
+        << r.err.toStdString();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

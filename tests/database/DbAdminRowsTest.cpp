@@ -1,46 +1,11 @@
 #include "database/lib/DbAdmin.h"
-#include "foundation/firebird/FbDatabase.h"
-#include "foundation/firebird/FbStatement.h"
-#include "foundation/firebird/FbTransaction.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct Result
-{
-    int code;
-    QString out, err;
-};
-
-Result run(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = DbAdmin::Run(args + QStringList{QStringLiteral("--password"), QStringLiteral("masterkey")}, o, e);
-    return {code, out, err};
-}
-
-void exec(const QString &path, const QString &sql)
-{
-    FbDatabase db;
-    db.setParams(TestDbParams());
-    db.setDatabaseName(path);
-    db.open();
-    FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
-    FbTransactionGuard g(tr);
-    FbStatement q(db, &tr);
-    q.setSQL(sql);
-    q.execQuery();
-    g.commit();
-}
-
-} // namespace
 
 TEST(DbAdminRows, ShowsRowsSqlAndRightsAsTheUserSeesThem)
 {
@@ -48,7 +13,7 @@ TEST(DbAdminRows, ShowsRowsSqlAndRightsAsTheUserSeesThem)
     const QString path = dir.filePath(QStringLiteral("rows.fdb"));
     CreateV20Database(path);
 
-    const Result admin = run({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("admin")});
+    const DbAdminResult admin = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("admin")});
     ASSERT_EQ(admin.code, 0) << admin.err.toStdString();
     EXPECT_TRUE(admin.out.contains(QStringLiteral("\r\nfrom\r\n  CLIENT T0\r\n"))) << admin.out.toStdString();
     EXPECT_TRUE(admin.out.contains(QStringLiteral("join UOA T1 on T1.USR_ID = 1")));
@@ -58,16 +23,16 @@ TEST(DbAdminRows, ShowsRowsSqlAndRightsAsTheUserSeesThem)
     EXPECT_TRUE(admin.out.contains(QStringLiteral("Строк: %1.").arg(rows)));
 
     // A user without any rights on the object sees none of its rows.
-    exec(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
+    ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
                               "(gen_id(USR_ID, 1), 'Кладовщик', 'clerk', '', 1)"));
-    const Result clerk = run({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("clerk")});
+    const DbAdminResult clerk = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("clerk")});
     ASSERT_EQ(clerk.code, 0) << clerk.err.toStdString();
     EXPECT_TRUE(clerk.out.contains(QStringLiteral("Строк: 0.")));
 
-    const Result nobody = run({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("nobody")});
+    const DbAdminResult nobody = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("nobody")});
     EXPECT_EQ(nobody.code, 2);
     EXPECT_TRUE(nobody.err.contains(QStringLiteral("Пользователь с логином \"nobody\" не найден.")));
-    EXPECT_EQ(run({QStringLiteral("rows"), path, QStringLiteral("CLIENT")}).code, 64);
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("CLIENT")}).code, 64);
 }
 
 TEST(DbAdminRows, DatesAndNumbersAreInTheClientsRussianFormsOnAMachineWithoutRegionalSettings)
@@ -78,7 +43,7 @@ TEST(DbAdminRows, DatesAndNumbersAreInTheClientsRussianFormsOnAMachineWithoutReg
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("formats.fdb"));
     CreateV20Database(path);
-    const Result r = run({QStringLiteral("rows"), path, QStringLiteral("ORD"), QStringLiteral("--as"), QStringLiteral("admin")});
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("ORD"), QStringLiteral("--as"), QStringLiteral("admin")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     // Order 2024-001 of the sample: 4 March 2024, 111760.00.
     const QString group = QLocale(QLocale::Russian, QLocale::Russia).groupSeparator();

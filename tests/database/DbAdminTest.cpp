@@ -2,36 +2,16 @@
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/SqlScript.h"
 #include "foundation/firebird/FbDatabase.h"
-#include "foundation/firebird/FbStatement.h"
-#include "foundation/firebird/FbTransaction.h"
 #include "tests/support/Printers.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void exec(const QString &path, const QString &sql)
-{
-    FbDatabase db;
-    db.setDatabaseName(path);
-    db.setParams(TestDbParams());
-    db.open();
-    {
-        FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
-        FbTransactionGuard g(tr);
-        FbStatement q(db, &tr);
-        q.setParamCheck(false);
-        q.setSQL(sql);
-        q.execQuery();
-        g.commit();
-    }
-    db.close();
-}
 
 QStringList check(const QString &path)
 {
@@ -42,20 +22,6 @@ QStringList check(const QString &path)
     const QStringList diffs = SchemaCheck(db).Run();
     db.close();
     return diffs;
-}
-
-struct Result
-{
-    int code;
-    QString out, err;
-};
-
-Result run(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = DbAdmin::Run(args + QStringList{QStringLiteral("--password"), QStringLiteral("masterkey")}, o, e);
-    return {code, out, err};
 }
 
 } // namespace
@@ -88,7 +54,7 @@ TEST(SchemaCheck, FindsEveryPlantedDifference)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.fdb"));
         CreateV20Database(path);
-        exec(path, QString::fromUtf8(c.plant));
+        ExecSql(path, QString::fromUtf8(c.plant));
         const QStringList diffs = check(path);
         ASSERT_EQ(diffs.size(), 1) << diffs.join(u'\n').toStdString();
         EXPECT_TRUE(diffs[0].contains(QString::fromUtf8(c.report))) << diffs[0].toStdString();
@@ -136,20 +102,20 @@ TEST(DbAdmin, CreateUpgradeCheckOnANewFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new.fdb"));
-    Result r = run({QStringLiteral("create"), path});
+    DbAdminResult r = RunDbAdmin({QStringLiteral("create"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
     EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("1"));
     // The client (and ./run) upgrade by themselves: the output asks for no step of the user's.
     EXPECT_FALSE(r.out.contains(QStringLiteral("dbadmin upgrade"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Клиент обновит её до текущей версии при первом подключении.")));
 
-    r = run({QStringLiteral("upgrade"), path});
+    r = RunDbAdmin({QStringLiteral("upgrade"), path});
     ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QStringLiteral("Обновление: версия")), 19);
     EXPECT_TRUE(r.out.contains(QStringLiteral("Обновление: версия 19 -> 20 (шаг 19 из 19)")));
     EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("20"));
 
-    r = run({QStringLiteral("check"), path});
+    r = RunDbAdmin({QStringLiteral("check"), path});
     EXPECT_EQ(r.code, DbAdmin::Ok) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Каталог соответствует схеме базы.")));
 }
@@ -161,7 +127,7 @@ TEST(DbAdmin, ExitCodes)
     CreateV20Database(v20);
     const QString broken = dir.filePath(QStringLiteral("broken.fdb"));
     CreateV20Database(broken);
-    exec(broken, QStringLiteral("alter table CLIENT drop CLIENT_ADDR"));
+    ExecSql(broken, QStringLiteral("alter table CLIENT drop CLIENT_ADDR"));
 
     const struct {
         QStringList args;
@@ -179,7 +145,7 @@ TEST(DbAdmin, ExitCodes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const Result r = run(c.args);
+        const DbAdminResult r = RunDbAdmin(c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE((r.out + r.err).contains(QString::fromUtf8(c.text))) << (r.out + r.err).toStdString();
     }
@@ -191,8 +157,8 @@ TEST(DbAdmin, AFailedStepIsReportedWithItsCause)
     const QString path = dir.filePath(QStringLiteral("t.fdb"));
     CreateDatabaseAtVersion(path, 19);
     // The step expects the caption field of controls under its shipped key.
-    exec(path, QStringLiteral("update FLD set FLD_ID = 9999 where FLD_ID = 29"));
-    const Result r = run({QStringLiteral("upgrade"), path});
+    ExecSql(path, QStringLiteral("update FLD set FLD_ID = 9999 where FLD_ID = 29"));
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("upgrade"), path});
     EXPECT_EQ(r.code, DbAdmin::Failed);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Ошибка при обновлении базы данных c версии 19 на версию 20.")))
         << r.err.toStdString();

@@ -7,8 +7,8 @@
 #include "tests/engine/UserObjects.h"
 #include "database/lib/DbAdmin.h"
 #include "tests/support/Printers.h"
+#include "tests/support/database/DbAdminRun.h"
 
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -208,12 +208,8 @@ TEST_F(SummaryTriggers, LinkedRulesFollowInsertsUpdatesMovesAndDeletes)
     for (const auto &c : LinkedRules)
         Create(c.rule, false);
     // The administrator's check finds the objects, links and rules made through the catalog in the schema.
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    EXPECT_EQ(DbAdmin::Run({QStringLiteral("check"), u.path, QStringLiteral("--password"), QStringLiteral("masterkey")},
-                           o, e),
-              DbAdmin::Ok)
-        << out.toStdString() << err.toStdString();
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("check"), u.path});
+    EXPECT_EQ(r.code, DbAdmin::Ok) << r.out.toStdString() << r.err.toStdString();
 
     auto mismatches = [&](const char *step) {
         for (const auto &c : LinkedRules) {

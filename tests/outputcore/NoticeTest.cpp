@@ -7,11 +7,11 @@
 #include "foundation/DateSerial.h"
 #include "tests/engine/EngineDb.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
 #include <QPointer>
 
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -119,13 +119,9 @@ TEST_F(Notices, CountsDueRemindersOfTheUserOrOfEverybodyAndCatchesOnesFallingDue
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 
     // dbadmin lists the same reminders for the user.
-    QString out, err;
-    QTextStream o(&out), er(&err);
-    ASSERT_EQ(DbAdmin::Run({QStringLiteral("notices"), e.path(), QStringLiteral("--as"), QStringLiteral("admin"),
-                            QStringLiteral("--password"), QStringLiteral("masterkey")},
-                           o, er),
-              0)
-        << err.toStdString();
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("notices"), e.path(), QStringLiteral("--as"), QStringLiteral("admin")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString &out = r.out;
     EXPECT_TRUE(out.contains(QStringLiteral("Заказ>Напомнить: 2\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Задача>Когда: 2\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Напоминаний: 4."))) << out.toStdString();

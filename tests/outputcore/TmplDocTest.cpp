@@ -9,10 +9,10 @@
 #include "foundation/ExceptionPos.h"
 #include "tests/outputcore/DocxFiles.h"
 #include "tests/engine/EngineDb.h"
+#include "tests/support/database/DbAdminRun.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -58,20 +58,6 @@ QString Table(const QList<QStringList> &rows)
         t += QStringLiteral("</w:tr>");
     }
     return t + QStringLiteral("</w:tbl>");
-}
-
-struct Run_
-{
-    int code;
-    QString out, err;
-};
-
-Run_ DbAdminRun(const QStringList &args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = DbAdmin::Run(args + QStringList{QStringLiteral("--password"), QStringLiteral("masterkey")}, o, e);
-    return {code, out, err};
 }
 
 class TmplDocTest : public ::testing::Test
@@ -132,18 +118,18 @@ TEST_F(TmplDocTest, ShippedOrderFormFillsFromBothSpellingsOfItsFolder)
     for (const QString &name : {QStringLiteral(".\\templates\\order.docx"), QStringLiteral("./templates/order.docx")}) {
         e.Exec(QStringLiteral("update TMDC set TMDC_FILE = :F where TMDC_ID = 1"), {name});
         const QString file = dir.filePath(QStringLiteral("dbadmin%1.docx").arg(name.at(1) == '/' ? 1 : 2));
-        const Run_ r = DbAdminRun({QStringLiteral("fill"), e.path(), QStringLiteral("1"), QStringLiteral("3"),
+        const DbAdminResult r = RunDbAdmin({QStringLiteral("fill"), e.path(), QStringLiteral("1"), QStringLiteral("3"),
                                    QStringLiteral("--output"), file});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QString body = BodyXml(file);
         EXPECT_TRUE(body.contains(QStringLiteral("2024-003"))) << name.toStdString();
         EXPECT_TRUE(body.contains(QStringLiteral("Стул офисный"))) << name.toStdString();
-        const Run_ again = DbAdminRun({QStringLiteral("fill"), e.path(), QStringLiteral("1"), QStringLiteral("3"),
+        const DbAdminResult again = RunDbAdmin({QStringLiteral("fill"), e.path(), QStringLiteral("1"), QStringLiteral("3"),
                                        QStringLiteral("--output"), file});
         EXPECT_NE(again.code, 0);
         EXPECT_TRUE(again.err.contains(QStringLiteral("Файл \"%1\" уже существует.").arg(file))) << again.err.toStdString();
     }
-    const Run_ gone = DbAdminRun({QStringLiteral("fill"), e.path(), QStringLiteral("1"), QStringLiteral("999"),
+    const DbAdminResult gone = RunDbAdmin({QStringLiteral("fill"), e.path(), QStringLiteral("1"), QStringLiteral("999"),
                                   QStringLiteral("--output"), dir.filePath(QStringLiteral("gone.docx"))});
     EXPECT_NE(gone.code, 0);
     EXPECT_TRUE(gone.err.contains(QStringLiteral("Запись с данными не найдена."))) << gone.err.toStdString();
