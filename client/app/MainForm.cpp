@@ -10,6 +10,8 @@
 #include "client/output/MDINotice.h"
 #include "client/output/FmTmplDocList.h"
 #include "client/output/MDITmplDoc.h"
+#include "client/admin/MDIAcc.h"
+#include "client/admin/MDIFltr.h"
 #include "client/outputcore/Notice.h"
 #include "client/workspace/App.h"
 #include "client/workspace/CenterForm.h"
@@ -99,6 +101,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_notice->OnFail = [this](const QString &AMessage) { NoticeFailed(AMessage); };
     RegisterMDINotice(m_notice);
     RegisterMDITmplDoc();
+    RegisterMDIAcc();
+    RegisterMDIFltr();
     RegisterTmplDocList();
 
     HideMenus();

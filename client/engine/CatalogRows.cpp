@@ -6,6 +6,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/RecFld.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbStatement.h"
 
@@ -25,6 +26,39 @@ std::unique_ptr<FbStatement> selectRow(const QString &ATable, qint64 AId)
 } // namespace
 
 namespace CatalogRows {
+
+qint64 InsertRow(const QString &ATable, const TValues &AValues)
+{
+    TRec rec;
+    rec.SetObj(ObjList().GetObjByTable(ATable));
+    rec.SetDefaultValues();
+    for (const auto &v : AValues)
+        rec.RecItemByField(v.first)->SetValue(v.second);
+    rec.Post();
+    return rec.RecId();
+}
+
+TNewFld PostFld(qint64 AObjId, TFldType AType, const QString &AName, const TValues &AValues)
+{
+    TDB &db = DB();
+    TRecFld rec;
+    rec.SetObj(ObjList().GetObjByTable(QStringLiteral("FLD")));
+    rec.NoEvents = true;
+    rec.SetDefaultValues();
+    rec.RecItemByField(QStringLiteral("OBJ_ID"))->SetValue(AObjId);
+    rec.RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(db.FldTypeToCode(AType));
+    rec.RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(AName);
+    rec.RecItemByField(QStringLiteral("FLD_LEN"))->SetValue(db.FldTypeToLen(AType));
+    for (const auto &v : AValues)
+        rec.RecItemByField(v.first)->SetValue(v.second);
+    rec.Post();
+    auto flag = [&rec](const char *AField) {
+        const TRecItem *item = rec.RecItemByField(QString::fromLatin1(AField));
+        return !item->Value().isEmpty() && item->AsBoolean();
+    };
+    return {rec.RecId(), rec.RecItemByField(QStringLiteral("FLD_FIELD"))->AsString(), flag("FLD_NOTNULL"),
+            flag("FLD_DEF0")};
+}
 
 TObj *AddObj(qint64 AObjId)
 {

@@ -1,15 +1,40 @@
 #pragma once
 
+#include "foundation/Variant.h"
+
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class TDep;
 class TFld;
 class TObj;
+enum TFldType : int;
 
-// Single catalog rows read into the in-memory catalog after the configurator committed them, so that a new object,
-// field or link is usable without reloading the catalog. Each reads through the read transaction and raises when
-// the row is missing.
+// Single catalog rows: written by the configurator's saves inside their change transaction, and read into the
+// in-memory catalog after the commit, so that a new object, field or link is usable without reloading the catalog.
 namespace CatalogRows {
+
+// Column name and value of a row to write.
+using TValues = QList<QPair<QString, Variant>>;
+
+// A new row of a catalog table written through a record of it: the table's default values, then AValues; returns
+// its key. Inside the caller's change transaction.
+qint64 InsertRow(const QString &ATable, const TValues &AValues);
+
+// A new FLD row of the object AObjId written through a field record with its rules off (nothing is proposed): type,
+// name and the type's default length, then AValues; its column is named by the record ("FLD" + key unless
+// FLD_FIELD is given). Inside the caller's change transaction.
+struct TNewFld
+{
+    qint64 Id = 0;
+    QString Field;
+    bool NotNull = false;
+    bool Def0 = false;
+};
+TNewFld PostFld(qint64 AObjId, TFldType AType, const QString &AName, const TValues &AValues = {});
+
+// Reading after the commit: each reads through the read transaction and raises when the row is missing.
 
 // The OBJ row with its fields, value template and the current user's rights, appended to the object list.
 TObj *AddObj(qint64 AObjId);

@@ -10,7 +10,6 @@
 #include "client/engine/FldSave.h"
 #include "client/engine/FldUsage.h"
 #include "client/engine/RecDep.h"
-#include "client/engine/RecFld.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
 #include "foundation/firebird/FbStatement.h"
@@ -64,25 +63,18 @@ TDep *SaveDep(TRecDep &ARec, const std::function<void()> &APost)
     try {
         QString column = stored ? stored->ChildFld()->Field() : QString();
         if (isNew) {
-            TRecFld fld;
-            fld.SetObj(list.GetObjByTable(QStringLiteral("FLD")));
-            fld.NoEvents = true;
-            fld.SetDefaultValues();
-            item(fld, "OBJ_ID")->SetValue(child->Id());
-            item(fld, "FLDTYPE_ID")->SetValue(db.FldTypeToCode(ftFK));
-            item(fld, "FLD_LEN")->SetValue(db.FldTypeToLen(ftFK));
-            item(fld, "OBJ_ID_V")->SetValue(parent->Id());
-            item(fld, "FLD_FIELD")->SetValue(item(ARec, "FLD_FIELD_V")->Value());
-            item(fld, "FLD_NAME")->SetValue(item(ARec, "FLD_NAME_V")->Value());
-            item(fld, "FLD_NOTNULL")->SetValue(boolOf(item(ARec, "FLD_NOTNULL_V")));
-            item(fld, "FKRULE_ID_V")->SetValue(item(ARec, "FKRULE_ID")->Value());
-            item(fld, "FLD_SYS")->SetValue(boolOf(item(ARec, "DEP_SYS")));
-            fld.Post();
-            fldId = fld.RecId();
-            column = item(fld, "FLD_FIELD")->AsString();
+            const CatalogRows::TNewFld fld = CatalogRows::PostFld(
+                child->Id(), ftFK, item(ARec, "FLD_NAME_V")->AsString(),
+                {{QStringLiteral("OBJ_ID_V"), parent->Id()},
+                 {QStringLiteral("FLD_FIELD"), item(ARec, "FLD_FIELD_V")->Value()},
+                 {QStringLiteral("FLD_NAME"), item(ARec, "FLD_NAME_V")->Value()},
+                 {QStringLiteral("FLD_NOTNULL"), boolOf(item(ARec, "FLD_NOTNULL_V"))},
+                 {QStringLiteral("FKRULE_ID_V"), item(ARec, "FKRULE_ID")->Value()},
+                 {QStringLiteral("FLD_SYS"), boolOf(item(ARec, "DEP_SYS"))}});
+            fldId = fld.Id;
+            column = fld.Field;
             CheckLinkName(child->Table(), column);
-            db.CreateField(child->Table(), column, boolOf(item(fld, "FLD_NOTNULL")), boolOf(item(fld, "FLD_DEF0")),
-                           ftFK, 1);
+            db.CreateField(child->Table(), column, fld.NotNull, fld.Def0, ftFK, 1);
             item(ARec, "FLD_ID")->SetValue(fldId);
             item(ARec, "FLD_FIELD_V")->SetValue(column);
         }

@@ -139,17 +139,13 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
             db.CreateField(obj->Table(), column, boolOf(item(ARec, "FLD_NOTNULL")), boolOf(item(ARec, "FLD_DEF0")),
                            type, int(len));
             if (target) {
-                TRec dep;
-                dep.SetObj(list.GetObjByTable(QStringLiteral("DEP")));
-                dep.SetDefaultValues();
-                dep.RecItemByField(QStringLiteral("FKRULE_ID"))->SetValue(rule->Value());
-                dep.RecItemByField(QStringLiteral("FLD_ID"))->SetValue(id);
-                dep.RecItemByField(QStringLiteral("OBJ_ID"))->SetValue(target->Id());
-                dep.RecItemByField(QStringLiteral("DEP_SYS"))->SetValue(boolOf(item(ARec, "FLD_SYS")));
-                dep.RecItemByField(QStringLiteral("OBJ_ID_V"))->SetValue(obj->Id());
-                dep.RecItemByField(QStringLiteral("FLD_FIELD_V"))->SetValue(column);
-                dep.Post();
-                depId = dep.RecId();
+                depId = CatalogRows::InsertRow(QStringLiteral("DEP"),
+                                               {{QStringLiteral("FKRULE_ID"), rule->Value()},
+                                                {QStringLiteral("FLD_ID"), id},
+                                                {QStringLiteral("OBJ_ID"), target->Id()},
+                                                {QStringLiteral("DEP_SYS"), boolOf(item(ARec, "FLD_SYS"))},
+                                                {QStringLiteral("OBJ_ID_V"), obj->Id()},
+                                                {QStringLiteral("FLD_FIELD_V"), column}});
                 db.CreateFK(obj->Table(), target->Table(), column, target->PKFld->Field(),
                             db.CodeToFKRule(rule->Value()));
             }

@@ -23,41 +23,21 @@ namespace {
 const QString objLine = QStringLiteral("  - в объекте \"%s\" %d раз(а)");
 const QString depLine = QStringLiteral("  - в род. объекте \"%s\" в доч. объекте \"%s\" %d раз(а)");
 
-struct NewFld
-{
-    qint64 Id = 0;
-    QString Field;
-};
-
-// One FLD row written through a record of FLD (events off, so that nothing is proposed), its column named by the
-// record's rule.
-NewFld postFld(qint64 AObjId, TFldType AType, const QString &AName, const QList<QPair<QString, Variant>> &AValues)
-{
-    TDB &db = DB();
-    TRecFld rec;
-    rec.SetObj(ObjList().GetObjByTable(QStringLiteral("FLD")));
-    rec.NoEvents = true;
-    rec.SetDefaultValues();
-    rec.RecItemByField(QStringLiteral("OBJ_ID"))->SetValue(AObjId);
-    rec.RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(db.FldTypeToCode(AType));
-    rec.RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(AName);
-    rec.RecItemByField(QStringLiteral("FLD_LEN"))->SetValue(db.FldTypeToLen(AType));
-    for (const auto &v : AValues)
-        rec.RecItemByField(v.first)->SetValue(v.second);
-    rec.Post();
-    return {rec.RecId(), rec.RecItemByField(QStringLiteral("FLD_FIELD"))->AsString()};
-}
+using CatalogRows::InsertRow;
+using CatalogRows::PostFld;
+using CatalogRows::TNewFld;
+using TValues = CatalogRows::TValues;
 
 // The key field of a new object and its table.
-NewFld createKey(qint64 AObjId, const QString &ATable)
+TNewFld createKey(qint64 AObjId, const QString &ATable)
 {
-    const NewFld key = postFld(AObjId, ftPK, QStringLiteral("Код"),
+    const TNewFld key = PostFld(AObjId, ftPK, QStringLiteral("Код"),
                                {{QStringLiteral("FLD_NOTNULL"), true}, {QStringLiteral("FLD_SYS"), true}});
     DB().CreateTable(ATable, key.Field);
     return key;
 }
 
-qint64 postObj(const QList<QPair<QString, Variant>> &AValues, QString &ATable)
+qint64 postObj(const TValues &AValues, QString &ATable)
 {
     TRecObj rec;
     rec.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
@@ -70,23 +50,11 @@ qint64 postObj(const QList<QPair<QString, Variant>> &AValues, QString &ATable)
     return rec.RecId();
 }
 
-void insertRow(const QString &ATable, const QList<QPair<QString, Variant>> &AValues, qint64 *AId = nullptr)
-{
-    TRec rec;
-    rec.SetObj(ObjList().GetObjByTable(ATable));
-    rec.SetDefaultValues();
-    for (const auto &v : AValues)
-        rec.RecItemByField(v.first)->SetValue(v.second);
-    rec.Post();
-    if (AId)
-        *AId = rec.RecId();
-}
-
 struct Hierarchy
 {
     qint64 ObjId = 0;
     QString Table;
-    NewFld Key, Lft, Rgt, Name, Link;
+    TNewFld Key, Lft, Rgt, Name, Link;
 };
 
 // The hierarchy of a data object: its object, key, bounds and name, the data object's group link with its foreign
@@ -104,27 +72,27 @@ Hierarchy createHierarchy(qint64 ADataObjId, const QString &ADataTable)
                        {QStringLiteral("OBJ_TMPL"), QStringLiteral("%s")}},
                       h.Table);
     h.Key = createKey(h.ObjId, h.Table);
-    const QList<QPair<QString, Variant>> bound{{QStringLiteral("FLD_NOTNULL"), true},
+    const TValues bound{{QStringLiteral("FLD_NOTNULL"), true},
                                                {QStringLiteral("FLD_SYS"), true},
                                                {QStringLiteral("FLD_NOTBL"), true},
                                                {QStringLiteral("FLD_NOCRD"), true}};
-    h.Lft = postFld(h.ObjId, ftInteg, QStringLiteral("Левый код"),
-                    bound + QList<QPair<QString, Variant>>{{QStringLiteral("FLD_SID"), QStringLiteral("Lft")}});
+    h.Lft = PostFld(h.ObjId, ftInteg, QStringLiteral("Левый код"),
+                    bound + TValues{{QStringLiteral("FLD_SID"), QStringLiteral("Lft")}});
     db.CreateField(h.Table, h.Lft.Field, true, false, ftInteg, 1);
-    h.Rgt = postFld(h.ObjId, ftInteg, QStringLiteral("Правый код"),
-                    bound + QList<QPair<QString, Variant>>{{QStringLiteral("FLD_SID"), QStringLiteral("Rgt")}});
+    h.Rgt = PostFld(h.ObjId, ftInteg, QStringLiteral("Правый код"),
+                    bound + TValues{{QStringLiteral("FLD_SID"), QStringLiteral("Rgt")}});
     db.CreateField(h.Table, h.Rgt.Field, true, false, ftInteg, 1);
-    h.Name = postFld(h.ObjId, ftStr, QStringLiteral("Название"),
+    h.Name = PostFld(h.ObjId, ftStr, QStringLiteral("Название"),
                      {{QStringLiteral("FLD_LEN"), 50}, {QStringLiteral("FLD_SYS"), true}, {QStringLiteral("FLD_SID"), QStringLiteral("Name")}});
     db.CreateField(h.Table, h.Name.Field, false, false, ftStr, 50);
-    h.Link = postFld(ADataObjId, ftFK, QStringLiteral("Группа"), {{QStringLiteral("FLD_SYS"), true}});
+    h.Link = PostFld(ADataObjId, ftFK, QStringLiteral("Группа"), {{QStringLiteral("FLD_SYS"), true}});
     db.CreateField(ADataTable, h.Link.Field, false, false, ftFK, 1);
-    insertRow(QStringLiteral("DEP"), {{QStringLiteral("OBJ_ID"), h.ObjId},
+    InsertRow(QStringLiteral("DEP"), {{QStringLiteral("OBJ_ID"), h.ObjId},
                                       {QStringLiteral("FLD_ID"), h.Link.Id},
                                       {QStringLiteral("FKRULE_ID"), db.FKRuleToCode(fkNoAction)},
                                       {QStringLiteral("DEP_SYS"), true}});
     db.CreateFK(ADataTable, h.Table, h.Link.Field, h.Key.Field, fkNoAction);
-    insertRow(QStringLiteral("OBJVALUE"), {{QStringLiteral("OBJ_ID"), h.ObjId}, {QStringLiteral("FLD_ID"), h.Name.Id}});
+    InsertRow(QStringLiteral("OBJVALUE"), {{QStringLiteral("OBJ_ID"), h.ObjId}, {QStringLiteral("FLD_ID"), h.Name.Id}});
     return h;
 }
 
@@ -173,14 +141,12 @@ void writeTemplate(qint64 AObjId, TObjValueList &AList)
 {
     DB().DelRows(QStringLiteral("OBJVALUE"), {QStringLiteral("OBJ_ID")}, {AObjId});
     for (TObjValue *v : AList) {
-        qint64 id = 0;
-        insertRow(QStringLiteral("OBJVALUE"), {{QStringLiteral("OBJ_ID"), AObjId},
-                                               {QStringLiteral("FLD_ID"), v->FldId()},
-                                               {QStringLiteral("OBJVALUE_HASPATH"), v->HasPath()}},
-                  &id);
+        const qint64 id = InsertRow(QStringLiteral("OBJVALUE"), {{QStringLiteral("OBJ_ID"), AObjId},
+                                                                 {QStringLiteral("FLD_ID"), v->FldId()},
+                                                                 {QStringLiteral("OBJVALUE_HASPATH"), v->HasPath()}});
         v->SetId(id);
         for (TFld *f : v->Path)
-            insertRow(QStringLiteral("OBJVALPT"), {{QStringLiteral("OBJVALUE_ID"), id}, {QStringLiteral("FLD_ID"), f->Id()}});
+            InsertRow(QStringLiteral("OBJVALPT"), {{QStringLiteral("OBJVALUE_ID"), id}, {QStringLiteral("FLD_ID"), f->Id()}});
     }
 }
 
@@ -201,7 +167,7 @@ void grantCreator(qint64 AObjId)
     }
     const Variant full = db.AccToCode(aFull);
     for (qint64 user : users)
-        insertRow(QStringLiteral("UOA"), {{QStringLiteral("USR_ID"), user},
+        InsertRow(QStringLiteral("UOA"), {{QStringLiteral("USR_ID"), user},
                                           {QStringLiteral("OBJ_ID"), AObjId},
                                           {QStringLiteral("NOOWNACC_ID"), full},
                                           {QStringLiteral("OWNACC_ID"), full},

@@ -6,7 +6,7 @@
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 
-void SaveUOA(TUOA &AUOA)
+void SaveUOA(TUOA &AUOA, const QStringList &ALeave)
 {
     TRec rec;
     rec.SetObj(const_cast<TObj *>(AUOA.Entry()));
@@ -18,7 +18,7 @@ void SaveUOA(TUOA &AUOA)
     // The key is the record's own; the levels are written as Null for aNoAcc, every other pair as it stands.
     for (int i = 0; i < AUOA.Count(); ++i) {
         const QString field = AUOA.FieldAt(i);
-        if (field == QStringLiteral("UOA_ID"))
+        if (field == QStringLiteral("UOA_ID") || ALeave.contains(field))
             continue;
         Variant value = AUOA.ValueAt(i);
         if (field == QStringLiteral("NOOWNACC_ID") && AUOA.NoOwn() <= aNoAcc)

@@ -195,6 +195,9 @@ protected:
     virtual void AfterDelete() {}
     virtual void CheckDelete();
     virtual void PrepareCrd(TFmCrd *) {}
+    // The condition that keeps the rows of the parent record (a link's view; null otherwise). Setup makes it over
+    // the link's child field; a subclass may point it elsewhere after Setup.
+    TFltrIt *ParentFltrIt() const { return m_parentFltrIt; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -4,6 +4,7 @@
 #include "client/catalog/TblIt.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/SecretFld.h"
 #include "client/workspace/ImageList.h"
 #include "foundation/ExceptionPos.h"
 
@@ -236,6 +237,8 @@ QString TTblModel::CellText(const TTblIt *AItem, const Variant &AValue)
     const TFld *fld = AItem ? AItem->Fld() : nullptr;
     if (!fld)
         return AValue.isEmpty() ? QString() : AValue.toString();
+    if (IsSecretFld(fld))
+        return SecretText(AValue);
     const TFldType type = fld->FldType();
     if (type == ftBool)
         return {};
@@ -260,6 +263,9 @@ QVariant TTblModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return CellText(item, value);
     case Qt::EditRole:
+        // An editable cell gets its value back as it is; a shown one never the stored secret.
+        if (IsSecretFld(item->Fld()) && !item->Editable)
+            return SecretText(value);
         return DB().VarToStrByFldType(value, type, false);
     case Qt::DecorationRole:
         if (type == ftBool)

@@ -5,14 +5,18 @@
 #include "client/core/LocalFormat.h"
 #include "database/lib/CatalogCommand.h"
 #include "database/lib/DbAdminArgs.h"
+#include "database/lib/ExportCommand.h"
 #include "database/lib/FieldCommands.h"
 #include "database/lib/FillCommand.h"
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
+#include "database/lib/PasswdCommand.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
+#include "database/lib/UsersCommand.h"
+#include "database/lib/TriggerCommands.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
@@ -122,6 +126,17 @@ int importFile(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
                          o.value(QStringLiteral("as")), isatty(STDOUT_FILENO) != 0, out, err);
 }
 
+int exportRows(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    TExportCommandArgs a;
+    a.Login = o.value(QStringLiteral("as"));
+    a.View = o.value(QStringLiteral("view"));
+    a.Filter = o.value(QStringLiteral("filter"));
+    a.Encoding = o.value(QStringLiteral("encoding"));
+    a.Output = o.value(QStringLiteral("output"));
+    return ExportCommand(o.location(), o.connectionParams, o.positional.at(1), a, out);
+}
+
 int addObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return AddObjectCommand(o.location(), o.connectionParams, o.value(QStringLiteral("name")),
@@ -159,6 +174,34 @@ int changeField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 int dropField(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return DropFieldCommand(o.location(), o.connectionParams, o.positional.at(1), o.positional.at(2), out);
+}
+
+int passwd(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return PasswdCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
+int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return UsersCommand(o.location(), o.connectionParams, out);
+}
+
+int addTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    TAddTriggerArgs a;
+    a.Type = o.value(QStringLiteral("type"));
+    a.Dest = o.value(QStringLiteral("dest"));
+    a.Source = o.value(QStringLiteral("source"));
+    a.Source2 = o.value(QStringLiteral("source2"));
+    a.Link = o.value(QStringLiteral("link"));
+    a.Order = o.value(QStringLiteral("order"));
+    a.NoRecalc = o.has(QStringLiteral("no-recalc"));
+    return AddTriggerCommand(o.location(), o.connectionParams, a, out);
+}
+
+int dropTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return DropTriggerCommand(o.location(), o.connectionParams, o.positional.at(1), out);
 }
 
 // One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
@@ -204,6 +247,14 @@ const QList<Command> &Commands()
                         "                    с правами пользователя или администратора; при ошибке не загружается "
                         "ничего\n"),
          importFile},
+        {QStringLiteral("export"), 2, 2,
+         {QStringLiteral("as"), QStringLiteral("view"), QStringLiteral("encoding"), QStringLiteral("output")}, {},
+         {QStringLiteral("as"), QStringLiteral("output")},
+         QStringLiteral("  export МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИД] [--encoding utf-8|cp1251] --output ФАЙЛ\n"
+                        "                    записать строки объекта, которые пользователь видит в таблице, в файл "
+                        "с табуляциями\n"
+                        "                    (по умолчанию в кодовой странице системы)\n"),
+         exportRows},
         {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
          QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"
                         "                    заполнить шаблон документа (его код) данными записи и записать новый "
@@ -245,6 +296,33 @@ const QList<Command> &Commands()
          QStringLiteral("  drop-field МЕСТО ТАБЛИЦА СТОЛБЕЦ\n"
                         "                    удалить поле со столбцом (отказ со списком мест, где оно используется)\n"),
          dropField},
+        {QStringLiteral("passwd"), 2, 2, {}, {}, {},
+         QStringLiteral("  passwd МЕСТО ЛОГИН\n"
+                        "                    задать пользователю новый пароль: он читается со стандартного ввода\n"
+                        "                    (на терминале - дважды и без отображения), в командной строке не "
+                        "указывается\n"),
+         passwd},
+        {QStringLiteral("users"), 1, 1, {}, {}, {},
+         QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
+         users},
+        {QStringLiteral("add-trigger"), 1, 1,
+         {QStringLiteral("type"), QStringLiteral("dest"), QStringLiteral("source"), QStringLiteral("source2"),
+          QStringLiteral("link"), QStringLiteral("order")},
+         {QStringLiteral("no-recalc")}, {QStringLiteral("type"), QStringLiteral("dest")},
+         QStringLiteral("  add-trigger МЕСТО --type ТИП --dest ТАБЛИЦА.СТОЛБЕЦ [--source ТАБЛИЦА.СТОЛБЕЦ]\n"
+                        "                    [--source2 ТАБЛИЦА.СТОЛБЕЦ] [--link ТАБЛИЦА.СТОЛБЕЦ] [--order N] "
+                        "[--no-recalc]\n"
+                        "                    создать триггер, который ведёт поле-приемник; ТИП: AddSum, DedSum, "
+                        "AddCnt, DedCnt, Add, Ded, Mul, Div;\n"
+                        "                    --link - поле связи в дочерней таблице; существующие данные "
+                        "пересчитываются, если не указан --no-recalc;\n"
+                        "                    только когда к базе никто больше не подключен\n"),
+         addTrigger},
+        {QStringLiteral("drop-trigger"), 2, 2, {}, {}, {},
+         QStringLiteral("  drop-trigger МЕСТО ИД\n"
+                        "                    удалить триггер (код TRI_ID) и вычесть его вклад из поля-приемника; "
+                        "только когда к базе никто больше не подключен\n"),
+         dropTrigger},
     };
     return commands;
 }

@@ -18,6 +18,11 @@ class QTextStream;
 //                     [--formula TEXT]
 //   dbadmin change-field LOCATION TABLE COLUMN [--name NAME] [--size N] [--formula TEXT]
 //   dbadmin drop-field LOCATION TABLE COLUMN
+//   dbadmin passwd LOCATION LOGIN     the new password comes from standard input, never from the command line
+//   dbadmin users LOCATION
+//   dbadmin add-trigger LOCATION --type TYPE --dest TABLE.COLUMN [--source TABLE.COLUMN] [--source2 TABLE.COLUMN]
+//                       [--link TABLE.COLUMN] [--order N] [--no-recalc]
+//   dbadmin drop-trigger LOCATION ID
 //
 // Each command is one row of the command table in DbAdmin.cpp (its word, arguments, options, usage lines and the
 // function that runs it, receiving the parsed DbAdminArgs); the usage text is built from those rows.

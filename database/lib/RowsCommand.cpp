@@ -13,6 +13,7 @@
 #include "client/engine/FltrMenu.h"
 #include "client/engine/FltrSaveList.h"
 #include "client/engine/SQL.h"
+#include "client/engine/SecretFld.h"
 #include "client/engine/Tbl.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -156,7 +157,8 @@ int RowsCommand(const QString &ALocation, const QStringList &AParams, const QStr
     for (q->execQuery(); !q->eof(); q->next(), ++count) {
         QStringList cells;
         for (TTblIt *c : columns)
-            cells << db.VarToStrByFldType(q->field(c->ColNum), c->Fld()->FldType(), true)
+            cells << (IsSecretFld(c->Fld()) ? SecretText(q->field(c->ColNum))
+                                            : db.VarToStrByFldType(q->field(c->ColNum), c->Fld()->FldType(), true))
                          .replace(QLatin1Char('\t'), QLatin1Char(' '))
                          .replace(QLatin1Char('\n'), QLatin1Char(' '));
         const Variant own = column(sql.OwnSQLFldIndex()), grp = column(sql.GrpAccSQLFldIndex()),

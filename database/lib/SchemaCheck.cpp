@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -430,6 +431,7 @@ QStringList SchemaCheck::Run()
     const bool hasVer = tables.value(QStringLiteral("TRI")).contains(QStringLiteral("TRI_VER"));
     const bool hasS2 = tables.value(QStringLiteral("TRI")).contains(QStringLiteral("S2FLD_ID"));
     QHash<qint64, QString> triTypes;
+    QSet<QString> ruleTriggers;
     each(QStringLiteral("select TRITYPE_ID, TRITYPE_SID from TRITYPE"),
          [&] { triTypes[num("TRITYPE_ID")] = text("TRITYPE_SID"); });
     each(QStringLiteral("select T.*%1%2 from TRI T order by T.TRI_ID")
@@ -470,10 +472,45 @@ QStringList SchemaCheck::Run()
                  else
                      names << base + QStringLiteral("_BI") << base + QStringLiteral("_BU");
              }
-             for (const QString &n : std::as_const(names))
+             for (const QString &n : std::as_const(names)) {
+                 ruleTriggers << n.toUpper();
                  if (!triggers.contains(n.toUpper())) // unquoted names are kept in upper case
                      diffs << QStringLiteral("Триггер %1: нет триггера %2.").arg(num("TRI_ID")).arg(n);
+             }
          });
+    // A trigger named the way the rule editor names them whose rule is gone (dropped without its triggers).
+    static const QRegularExpression ruleName(QStringLiteral("^T[A-Z0-9_]*_[A-Z0-9_]*_[A-Z0-9_]*_(\\d+A[IDU]|B[IU])$"));
+    for (const QString &t : std::as_const(triggers))
+        if (ruleName.match(t).hasMatch() && !ruleTriggers.contains(t))
+            diffs << QStringLiteral("Триггер %1 не описан ни одним триггером каталога (TRI).").arg(t);
+    // The counts of the field rows follow the TRI rows (system triggers on TRI keep them), and so does the mark of
+    // a replacing trigger's destination.
+    const bool hasDst1 = tables.value(QStringLiteral("FLD")).contains(QStringLiteral("FLD_TRIDST1"));
+    if (tables.contains(QStringLiteral("TRI")) && tables.value(QStringLiteral("FLD")).contains(QStringLiteral("FLD_TRIDST"))) {
+        QStringList counts{QStringLiteral("FLD_TRIDST:DFLD_ID"), QStringLiteral("FLD_TRISRC:SFLD_ID")};
+        if (hasS2 && tables.value(QStringLiteral("FLD")).contains(QStringLiteral("FLD_TRISRC2")))
+            counts << QStringLiteral("FLD_TRISRC2:S2FLD_ID");
+        for (const QString &c : std::as_const(counts)) {
+            const QString column = c.section(u':', 0, 0), ref = c.section(u':', 1, 1);
+            each(QStringLiteral("select F.FLD_ID, coalesce(F.%1, 0) as STORED, (select count(*) from TRI T where T.%2 "
+                                "= F.FLD_ID) as ACTUAL from FLD F")
+                     .arg(column, ref),
+                 [&] {
+                     if (num("STORED") != num("ACTUAL"))
+                         diffs << QStringLiteral("Поле %1: %2 = %3, а триггеров каталога %4.")
+                                      .arg(num("FLD_ID")).arg(column).arg(num("STORED")).arg(num("ACTUAL"));
+                 });
+        }
+        if (hasDst1)
+            each(QStringLiteral("select F.FLD_ID, coalesce(F.FLD_TRIDST1, 0) as STORED, (select count(*) from TRI T "
+                                "join TRITYPE Y on Y.TRITYPE_ID = T.TRITYPE_ID where T.DFLD_ID = F.FLD_ID and "
+                                "Y.TRITYPE_SID in ('Add', 'Ded', 'Mul', 'Div')) as ACTUAL from FLD F"),
+                 [&] {
+                     if ((num("STORED") != 0) != (num("ACTUAL") != 0))
+                         diffs << QStringLiteral("Поле %1: FLD_TRIDST1 = %2, а заменяющих триггеров %3.")
+                                      .arg(num("FLD_ID")).arg(num("STORED")).arg(num("ACTUAL"));
+                 });
+    }
 
     // ---- nested sets
     auto checkTrees = [&](const QString &sql, const QString &what) {

@@ -14,7 +14,8 @@ class FbDatabase;
 // - every link has its foreign key FK_<child table>_<child column> to the parent's key with the link's delete rule,
 //   and its cascade-delete trigger when DEP_DELTR says so; every foreign key is a link; every non-virtual link
 //   field has exactly one link;
-// - every summary trigger has its database triggers;
+// - every summary trigger has its database triggers, no trigger named like one is left without its TRI row, and
+//   the trigger counts of the field rows (and the mark of a replacing trigger's destination) agree with TRI;
 // - every nested set (card controls, view columns, filter and formula nodes, hierarchy objects) is valid;
 // - every code-table row carries an SID the program knows (checked at the current catalog version only);
 // - the INFO rows the client checks before it opens the database: a version dbver from 1 to 20 and, above

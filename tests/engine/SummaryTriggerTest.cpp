@@ -77,6 +77,10 @@ protected:
                     {u.db.TriTypeToCode(r.type), dep ? Variant(dep->Id()) : Variant::null(), d->Id(),
                      s ? Variant(s->Id()) : Variant::null(), s2 ? Variant(s2->Id()) : Variant::null(), APos, 1});
         u.db.CreateTrigger(r.type, dep, d, s, s2, APos, ARecalc);
+        // The destination of a replacing rule is marked, as the rule editor does.
+        if (r.type >= ttAdd)
+            u.db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_TRIDST1")}, {1}, {QStringLiteral("FLD_ID")},
+                         {d->Id()}, 1);
         u.db.CommitTransaction();
     }
     void Drop(const Rule &r, bool ARecalc)
@@ -85,6 +89,9 @@ protected:
         u.db.StartTransaction();
         u.db.ExecSQL(QStringLiteral("delete from TRI where DFLD_ID = %d"), {Opt(r, r.d)->Id()});
         u.db.DropTrigger(r.type, dep, Opt(r, r.d), Opt(r, r.s), Opt(r, r.s2), 1, ARecalc);
+        if (r.type >= ttAdd)
+            u.db.UpdRows(QStringLiteral("FLD"), {QStringLiteral("FLD_TRIDST1")}, {0}, {QStringLiteral("FLD_ID")},
+                         {Opt(r, r.d)->Id()}, 1);
         u.db.CommitTransaction();
     }
     qint64 Count(const QString &ASql) { return u.Sel(ASql).toInt(); }

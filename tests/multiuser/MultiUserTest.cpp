@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -348,6 +350,59 @@ TEST_F(MultiUser, DbAdminCreatesUpgradesAndChecksADatabaseOnTheServer)
     PeerProcess a(server());
     a.Ok({QStringLiteral("open"), fresh});
     EXPECT_EQ(a.Ok({QStringLiteral("count"), QStringLiteral("GOODGRP")}), QStringLiteral("5"));
+}
+
+TEST_F(MultiUser, SummaryTriggersAreChangedOnlyWhileNoOtherProgramIsAttached)
+{
+    QString out;
+    ASSERT_EQ(DbAdmin({QStringLiteral("add-field"), location, QStringLiteral("CLIENT"), QStringLiteral("--name"),
+                       QStringLiteral("Заказов всего"), QStringLiteral("--type"), QStringLiteral("Integ")},
+                      out),
+              0)
+        << out.toStdString();
+    const QString column = QRegularExpression(QStringLiteral("CLIENT\\.(FLD\\d+)")).match(out).captured(1);
+    ASSERT_FALSE(column.isEmpty()) << out.toStdString();
+    const QStringList add{QStringLiteral("add-trigger"), location, QStringLiteral("--type"), QStringLiteral("AddCnt"),
+                          QStringLiteral("--dest"), QStringLiteral("CLIENT.") + column, QStringLiteral("--link"),
+                          QStringLiteral("ORD.CLIENT_ID")};
+    const QString triggers = QStringLiteral("select count(*) from TRI");
+    const Variant before = Sel(triggers);
+
+    // Another client works: its rows saved between the recalculation and the commit would be counted by nobody.
+    PeerProcess other(server());
+    other.Ok({QStringLiteral("attach"), location});
+    EXPECT_EQ(DbAdmin(add, out), 2) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Создать триггер сейчас невозможно, т.к. обнаружены другие подключения к "
+                                            "базе (1).")))
+        << out.toStdString();
+    EXPECT_EQ(Sel(triggers), before);
+    EXPECT_EQ(Sel(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = 'ORD' and "
+                                 "RDB$TRIGGER_NAME starting with 'T'")),
+              Variant(qint64(0)));
+    other.Ok({QStringLiteral("detach")});
+
+    ASSERT_EQ(DbAdmin(add, out), 0) << out.toStdString();
+    const QString id = QRegularExpression(QStringLiteral("Создан триггер (\\d+)")).match(out).captured(1);
+    ASSERT_FALSE(id.isEmpty()) << out.toStdString();
+    const QString counts = QStringLiteral("select list(%1, ',') from (select %1 from CLIENT order by CLIENT_ID)").arg(column);
+    EXPECT_EQ(Sel(counts).toString(), QStringLiteral("2,1,1"));
+
+    // Afterwards another client's new order reaches the count at once.
+    const QStringList drop{QStringLiteral("drop-trigger"), location, id};
+    {
+        PeerProcess again(server());
+        again.Ok({QStringLiteral("open"), location});
+        Exec(QStringLiteral("insert into ORD (ORD_ID, ORD_NUM, ORD_DATE, CLIENT_ID) values (next value for ORD_ID, "
+                            "'2024-100', '2024-04-01', 3)"));
+        EXPECT_EQ(Sel(counts).toString(), QStringLiteral("2,1,2"));
+
+        EXPECT_EQ(DbAdmin(drop, out), 2) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("Удалить триггер сейчас невозможно"))) << out.toStdString();
+    }
+    ASSERT_EQ(DbAdmin(drop, out), 0) << out.toStdString();
+    EXPECT_EQ(Sel(counts).toString(), QStringLiteral("0,0,0"));
+    EXPECT_EQ(Sel(triggers), before);
+    EXPECT_EQ(DbAdmin({QStringLiteral("check"), location}, out), 0) << out.toStdString();
 }
 
 } // namespace

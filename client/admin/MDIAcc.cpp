@@ -1,0 +1,154 @@
+#include "client/admin/MDIAcc.h"
+
+#include "client/admin/PnAccData.h"
+#include "client/admin/PnAccInt.h"
+#include "client/admin/PnAccMenu.h"
+#include "client/admin/PnUsr.h"
+#include "client/catalog/Obj.h"
+#include "client/engine/GrpUsrNode.h"
+#include "client/workspace/App.h"
+#include "client/workspace/PageCon.h"
+#include "client/workspace/PnObj.h"
+#include "client/workspace/VT.h"
+#include "foundation/MsgDlg.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+
+TMDIAcc::TMDIAcc(QWidget *AParent) : TMDI(AParent)
+{
+    MDIType = TMDIType::mtAcc;
+    setWindowTitle(QStringLiteral("Права доступа"));
+    resize(900, 560);
+
+    PnUsr = new TPnUsr(this);
+    PnUsr->SetAlign(TAlign::alLeft);
+    PnUsr->resize(200, PnUsr->height());
+    PnUsr->Init();
+    SplitterCreate(this, TAlign::alLeft, 10000);
+
+    PC = new TPageCon(this, 0);
+    PC->SetAlign(TAlign::alClient);
+
+    TTabSh *dat = PC->AddTabSh(QStringLiteral("Данные"));
+    PnObjDat = new TPnObj(dat);
+    PnObjDat->SetAlign(TAlign::alLeft);
+    PnObjDat->resize(230, PnObjDat->height());
+    PnObjDat->Init();
+    SplitterCreate(dat, TAlign::alLeft, 10000);
+    PnAccData = new TPnAccData(dat);
+    PnAccData->SetAlign(TAlign::alClient);
+    PnAccData->Init(PnUsr->RootGrpUsrItem());
+
+    TTabSh *inf = PC->AddTabSh(QStringLiteral("Интерфейс"));
+    PnObjInt = new TPnObj(inf);
+    PnObjInt->ShowChilds = true;
+    PnObjInt->SetAlign(TAlign::alLeft);
+    PnObjInt->resize(230, PnObjInt->height());
+    PnObjInt->Init();
+    SplitterCreate(inf, TAlign::alLeft, 10000);
+    PnAccInt = new TPnAccInt(inf);
+    PnAccInt->SetAlign(TAlign::alClient);
+    PnAccInt->Init();
+
+    TTabSh *menu = PC->AddTabSh(QStringLiteral("Главное меню"));
+    PnAccMenu = new TPnAccMenu(menu);
+    PnAccMenu->SetAlign(TAlign::alClient);
+    PnAccMenu->Init();
+    PC->SetActiveTabShIndex(0);
+
+    PnUsr->OnChange = [this] { UsrChanged(); };
+    PnObjDat->OnChange = [this] {
+        try {
+            PnAccData->SetObj(PnObjDat->Obj());
+        } catch (...) {
+            ShowCurrentException(this);
+        }
+    };
+    PnObjInt->OnChange = [this] {
+        try {
+            PnAccInt->SetObjOrDep(PnObjInt->ObjOrDep());
+        } catch (...) {
+            ShowCurrentException(this);
+        }
+    };
+    PnUsr->SetFocus2();
+}
+
+TMDIAcc::~TMDIAcc()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->disconnect(this);
+    PnUsr->OnChange = nullptr;
+    PnObjDat->OnChange = nullptr;
+    PnObjInt->OnChange = nullptr;
+}
+
+void TMDIAcc::UsrChanged()
+{
+    const TGrpUsrNode *node = PnUsr->GrpUsrNode();
+    const Variant usrId = node && node->NodeType == TGrpUsrNodeType::guntUsr ? node->Id : Variant::null();
+    // Each tab saves its previous user's changes first; one that fails keeps its user and shows why.
+    const std::function<void()> steps[] = {[&] { PnAccData->SetUsrId(usrId); },
+                                           [&] { PnAccInt->SetUsrId(usrId); },
+                                           [&] { PnAccMenu->SetUsrId(usrId); }};
+    for (const auto &step : steps) {
+        try {
+            step();
+        } catch (...) {
+            ShowCurrentException(this);
+        }
+    }
+}
+
+void TMDIAcc::SaveAll()
+{
+    PnAccData->Save();
+    PnAccInt->Save();
+    PnAccMenu->Save();
+}
+
+void TMDIAcc::Deactivated()
+{
+    try {
+        SaveAll();
+    } catch (...) {
+        ShowCurrentException(this);
+    }
+}
+
+void TMDIAcc::showEvent(QShowEvent *event)
+{
+    TMDI::showEvent(event);
+    if (m_watching)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        m_watching = true;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates AOld, Qt::WindowStates ANew) {
+                    if ((AOld & Qt::WindowActive) && !(ANew & Qt::WindowActive))
+                        Deactivated();
+                });
+    }
+}
+
+void TMDIAcc::closeEvent(QCloseEvent *event)
+{
+    try {
+        SaveAll();
+    } catch (...) {
+        ShowCurrentException(this);
+        if (MsgDlg(QStringLiteral("Изменения прав не сохранены. Закрыть окно без сохранения?"),
+                   TMsgDlgType::mtConfirmation, mbYes | mbNo, this)
+            != mrYes) {
+            event->ignore();
+            return;
+        }
+    }
+    TMDI::closeEvent(event);
+}
+
+void RegisterMDIAcc()
+{
+    RegisterMDIFactory(TMDIType::mtAcc, [](TObj *) -> TMDI * { return new TMDIAcc; });
+}
