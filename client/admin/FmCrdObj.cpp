@@ -7,6 +7,7 @@
 void TFmCrdObj::CreatePnCtrl()
 {
     auto *pn = new TPnCtrlObj(this);
+    pn->FltrMode = CardMode() == cmFltr;
     FPnCtrl = pn;
     pn->SetAlign(TAlign::alTop);
     pn->Init(FCrd.get());

@@ -1,5 +1,9 @@
 #include "client/admin/PnCtrlObj.h"
 
+#include "client/admin/WinCtrlObjTmpl.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+
 #include "client/catalog/Ctrl.h"
 #include "client/catalog/Fld.h"
 #include "client/engine/RecObj.h"
@@ -11,6 +15,21 @@ std::unique_ptr<TRec> TPnCtrlObj::CreateRec() { return std::make_unique<TRecObj>
 
 std::unique_ptr<TWinCtrl> TPnCtrlObj::CreateWinCtrl(QWidget *AParent, TCtrl *ACtrl)
 {
+    if (ACtrl->Fld() && ACtrl->Fld()->Field() == QLatin1String("OBJ_TMPL")) {
+        auto tmpl = TWinCtrl::Make<TWinCtrlObjTmpl>(AParent, ACtrl);
+        FWinCtrlObjTmpl = tmpl.get();
+        tmpl->SetShowTmplButton(!FltrMode);
+        tmpl->List = [this]() -> TObjValueList & { return RecObj()->TmplFldList; };
+        tmpl->Obj = [this]() -> TObj * {
+            if (!FRec || FRec->New)
+                return nullptr;
+            for (TObj *o : ObjList())
+                if (o->Id() == FRec->RecId())
+                    return o;
+            return nullptr;
+        };
+        return tmpl;
+    }
     std::unique_ptr<TWinCtrl> w = TPnCtrl::CreateWinCtrl(AParent, ACtrl);
     if (ACtrl->Fld() && ACtrl->Fld()->Field() == QLatin1String("OBJ_REF"))
         w->OnChange = [this](TWinCtrl *) {

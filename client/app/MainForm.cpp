@@ -7,6 +7,8 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
+#include "client/engine/FldSave.h"
+#include "client/engine/ObjSave.h"
 #include "client/output/MDINotice.h"
 #include "client/output/FmTmplDocList.h"
 #include "client/output/MDITmplDoc.h"
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -105,11 +108,33 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     RegisterMDIFltr();
     RegisterTmplDocList();
 
+    // A new object is in the data menu at once; a field marked or unmarked as a reminder counts at once.
+    ObjListChanged() = [this] {
+        if (m_inited)
+            guarded(this, [&] { BuildDataMenu(); });
+    };
+    NoticeFldsChanged() = [this](bool ADropping) {
+        if (!m_inited)
+            return;
+        if (!ADropping) {
+            guarded(this, [&] { RestartNotices(); });
+            return;
+        }
+        // The reminders let go of the notice field's table now and count again once the delete has ended.
+        m_notice->Stop();
+        QTimer::singleShot(0, this, [this] {
+            if (m_inited)
+                guarded(this, [&] { RestartNotices(); });
+        });
+    };
+
     HideMenus();
 }
 
 TMainForm::~TMainForm()
 {
+    ObjListChanged() = nullptr;
+    NoticeFldsChanged() = nullptr;
     // After a close whose tear-down failed (its error was shown then), the rest is released here; an error now
     // can no longer be shown, and one leaving a destructor would end the process.
     try {
@@ -332,6 +357,17 @@ void TMainForm::DoLogin()
             m_db->ServerDisconnect();
         throw;
     }
+}
+
+void TMainForm::RestartNotices()
+{
+    m_notice->Stop();
+    m_notice->Start(m_db->GetDatabaseName());
+    m_noticeAlert = false;
+    tbNotice->setStyleSheet(QString());
+    tbNotice->setToolTip(QString());
+    tbNotice->setText(QStringLiteral("Напоминаний: "));
+    tbNotice->setVisible(!m_notice->FldPairList.empty());
 }
 
 void TMainForm::CloseSession()

@@ -43,6 +43,8 @@ public:
     void NoticeFailed(const QString &AMessage);
     // A click on the notice item: normal look, a new count at once, the notices window with fresh lists.
     void tbNoticeClick();
+    // Builds the reminders anew from the catalog (after the notice fields changed) for the signed-in user.
+    void RestartNotices();
     TNotice *Notice() const { return m_notice; }
     void ShowAbout();
 

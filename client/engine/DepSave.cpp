@@ -6,6 +6,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/AutoViewCrd.h"
 #include "client/engine/CatalogRows.h"
 #include "client/engine/FldSave.h"
 #include "client/engine/FldUsage.h"
@@ -82,9 +83,11 @@ TDep *SaveDep(TRecDep &ARec, const std::function<void()> &APost)
             APost();
         else
             ARec.Post();
-        if (isNew)
+        if (isNew) {
             db.CreateFK(child->Table(), parent->Table(), column, parent->PKFld->Field(),
                         db.CodeToFKRule(item(ARec, "FKRULE_ID")->Value()));
+            AutoViewCrd::AddFld(fldId, parent);
+        }
         if (delTrChanged) {
             if (delTrOn)
                 db.CreateFKTrigger(parent->Table(), child->Table(), parent->PKFld->Field(), column);
@@ -124,7 +127,8 @@ void CheckDeleteDep(TDep *ADep)
     UsageLines(*q, reasons, QStringLiteral("- поле связи используется в карточках объектов:"), objLine,
                {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from CTRL X"),
                 QStringLiteral("join CRD R on R.CRD_ID = X.CRD_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = R.OBJ_ID"),
-                QStringLiteral("where X.FLD_ID = :ID"), QStringLiteral("group by O.OBJ_NAME")},
+                QStringLiteral("where X.FLD_ID = :ID and R.CRD_SID is distinct from '%1'").arg(AutoViewCrd::AutoSId),
+                QStringLiteral("group by O.OBJ_NAME")},
                fld->Id());
     const QList<QPair<QString, QString>> paths{
         {QStringLiteral("STDATPT"), QStringLiteral("- поле связи используется в пути к полю данных в сводных таблицах:")},
@@ -148,6 +152,7 @@ void DeleteDep(TDep *ADep)
     if (ADep->DelTr())
         db.DropFKTrigger(ADep->ParentObj()->Table(), fld->Obj()->Table());
     db.DropField(fld->Obj()->Table(), fld->Field());
+    AutoViewCrd::RemoveFld(fld->Id());
     db.DelRows(QStringLiteral("FLD"), {QStringLiteral("FLD_ID")}, {fld->Id()});
     // The link's row went with its field (the catalog cascades it); deleting it again is harmless.
     db.DelRows(QStringLiteral("DEP"), {QStringLiteral("DEP_ID")}, {ADep->Id()});

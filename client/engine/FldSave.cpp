@@ -7,6 +7,7 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/core/SqlIdent.h"
+#include "client/engine/AutoViewCrd.h"
 #include "client/engine/CatalogRows.h"
 #include "client/engine/FldUsage.h"
 #include "client/engine/FrmlSave.h"
@@ -85,6 +86,12 @@ void checkFld(TRecFld &ARec, TFld *AStored)
 
 } // namespace
 
+std::function<void(bool ADropping)> &NoticeFldsChanged()
+{
+    static std::function<void(bool)> f;
+    return f;
+}
+
 void CheckFieldName(const QString &AField)
 {
     if (AField.size() > MaxFieldNameLen)
@@ -121,6 +128,7 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
     if (ARec.FrmlModified)
         item(ARec, "FLD_HASFRML")->SetValue(!ARec.Frml.IsEmpty());
     const qint64 oldLen = stored ? stored->Len() : 0;
+    const bool noticeOld = stored && stored->Notice();
 
     TFld formula(list);
     qint64 depId = 0;
@@ -168,6 +176,8 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
             formula.Frml.Assign(ARec.Frml);
             SaveFrml(formula);
         }
+        if (isNew)
+            AutoViewCrd::AddFld(id, target);
         db.CommitTransaction();
     } catch (...) {
         db.RollbackTransaction();
@@ -199,6 +209,8 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
         ARec.Frml.Assign(formula.Frml);
     }
     ARec.FrmlModified = false;
+    if (fld->Notice() != noticeOld && NoticeFldsChanged())
+        NoticeFldsChanged()(false);
     return fld;
 }
 
@@ -209,7 +221,12 @@ void CheckDeleteFld(TFld *AFld)
     QStringList reasons;
     auto q = DB().CreateIBSQLS();
     const qint64 id = AFld->Id();
-    if (const qint64 n = countOf(*q, QStringLiteral("select count(*) from CTRL where FLD_ID = :ID"), id))
+    // The card made for the object follows its fields by itself and keeps none of them.
+    if (const qint64 n = countOf(*q,
+                                 QStringLiteral("select count(*) from CTRL X join CRD C on C.CRD_ID = X.CRD_ID where "
+                                                "X.FLD_ID = :ID and C.CRD_SID is distinct from '%1'")
+                                     .arg(AutoViewCrd::AutoSId),
+                                 id))
         reasons << Format(QStringLiteral("- используется в карточках %d раз(а)"), {n});
     UsageLines(*q, reasons, QStringLiteral("- используется в сводных таблицах:"),
                QStringLiteral("  - в сводной таблице \"%s\""),
@@ -246,8 +263,11 @@ void CheckDeleteFld(TFld *AFld)
 void DeleteFld(TFld *AFld)
 {
     TDB &db = DB();
+    if (AFld->Notice() && NoticeFldsChanged())
+        NoticeFldsChanged()(true);
     if (!AFld->Virt())
         db.DropField(AFld->Obj()->Table(), AFld->Field());
+    AutoViewCrd::RemoveFld(AFld->Id());
     db.DelRows(QStringLiteral("FLD"), {QStringLiteral("FLD_ID")}, {AFld->Id()});
 }
 

@@ -46,3 +46,10 @@ void DeleteFld(TFld *AFld);
 void AfterDeleteFld(TFld *AFld);
 // CheckDeleteFld, DeleteFld in a transaction of its own, AfterDeleteFld (dbadmin drop-field).
 void DropFld(TFld *AFld);
+
+// The fields that produce reminders changed; whoever counts reminders (the main window) builds its list of notice
+// fields anew. Called with ADropping false after a save gave a field FLD_NOTICE or took it away (the in-memory
+// catalog already follows); with ADropping true inside a delete, just before the column or the table of a notice
+// field is dropped: the counting must let go of it at once (a table read by another attachment cannot be dropped)
+// and start again once the command has ended, whether the delete went through or not. Empty by default.
+std::function<void(bool ADropping)> &NoticeFldsChanged();

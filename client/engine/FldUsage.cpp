@@ -1,6 +1,7 @@
 #include "client/engine/FldUsage.h"
 
 #include "client/catalog/Fld.h"
+#include "client/engine/AutoViewCrd.h"
 #include "foundation/Format.h"
 #include "foundation/firebird/FbStatement.h"
 
@@ -69,7 +70,10 @@ void FldUsageReport(FbStatement &AQuery, QStringList &AList, const TFld *AFld)
     UsageLines(AQuery, AList, QStringLiteral("- используется в таблицах объектов:"), objLine,
                {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from TBLIT I"),
                 QStringLiteral("join TBL T on T.TBL_ID = I.TBL_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = T.OBJ_ID"),
-                QStringLiteral("where I.FLD_ID = :ID and T.TMDC_ID is null"), QStringLiteral("group by O.OBJ_NAME")},
+                // The view made for an object follows its fields by itself and keeps none of them.
+                QStringLiteral("where I.FLD_ID = :ID and T.TMDC_ID is null and T.TBL_SID is distinct from '%1'")
+                    .arg(AutoViewCrd::AutoSId),
+                QStringLiteral("group by O.OBJ_NAME")},
                id);
     UsageLines(AQuery, AList, QStringLiteral("- используется в таблицах дочерних связей:"), depLine,
                QStringList{QStringLiteral("select P.OBJ_NAME, C.OBJ_NAME, count(*)"), QStringLiteral("from TBLIT I"),

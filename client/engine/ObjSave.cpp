@@ -8,7 +8,9 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/core/SqlIdent.h"
+#include "client/engine/AutoViewCrd.h"
 #include "client/engine/CatalogRows.h"
+#include "client/engine/FldSave.h"
 #include "client/engine/FldUsage.h"
 #include "client/engine/RecFld.h"
 #include "client/engine/RecObj.h"
@@ -188,6 +190,12 @@ void checkTableName(const QString &ATable)
 
 } // namespace
 
+std::function<void()> &ObjListChanged()
+{
+    static std::function<void()> f;
+    return f;
+}
+
 TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::function<void()> &AOnDropTree)
 {
     TDB &db = DB();
@@ -222,6 +230,7 @@ TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::func
         if (isNew) {
             createKey(objId, table);
             grantCreator(objId);
+            AutoViewCrd::Create(objId, ARec.RecItemByField(QStringLiteral("OBJ_NAME"))->AsString());
         }
         else if (ARec.TmplFldList.Modified)
             writeTemplate(objId, ARec.TmplFldList);
@@ -274,6 +283,8 @@ TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::func
             throw;
         }
     }
+    if (ObjListChanged())
+        ObjListChanged()();
     return obj;
 }
 
@@ -338,6 +349,11 @@ void DeleteObj(TObj *AObj)
     q->execQuery();
     q->close();
     db.DelRows(QStringLiteral("OBJ"), {QStringLiteral("OBJ_ID")}, {AObj->Id()});
+    bool notice = false;
+    for (TFld *f : AObj->FldList)
+        notice = notice || f->Notice();
+    if (notice && NoticeFldsChanged())
+        NoticeFldsChanged()(true);
     db.DropTable(AObj->Table(), AObj->PKFld->Field());
     if (tree) {
         db.DropTable(tree->Table(), tree->PKFld->Field());
@@ -361,6 +377,8 @@ void AfterDeleteObj(TObj *AObj)
     if (tree)
         list.Delete(tree);
     list.Delete(AObj);
+    if (ObjListChanged())
+        ObjListChanged()();
 }
 
 void DropObj(TObj *AObj)

@@ -37,3 +37,7 @@ void DeleteObj(TObj *AObj);
 void AfterDeleteObj(TObj *AObj);
 // CheckDeleteObj, DeleteObj in a transaction of its own, AfterDeleteObj (dbadmin drop-object).
 void DropObj(TObj *AObj);
+
+// Called after SaveObj and AfterDeleteObj brought the in-memory catalog up to date (an object was added, renamed,
+// changed or deleted): the main window lists its data menu anew, so a new object is there at once. Empty by default.
+std::function<void()> &ObjListChanged();

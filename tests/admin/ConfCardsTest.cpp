@@ -8,6 +8,7 @@
 #include "client/catalog/Dep.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/FrmlIt.h"
+#include "client/catalog/FrmlParser.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
@@ -28,9 +29,11 @@
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/database/DbAdminRun.h"
 #include "tests/workspace/GridShots.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -45,22 +48,7 @@ TObj *obj(const char *table) { return ObjList().GetObjByTable(QString::fromLatin
 template <class T>
 void OnModal(std::function<void(T *)> AAction)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    const QDeadlineTimer deadline(20000);
-    QObject::connect(timer, &QTimer::timeout, [timer, AAction, deadline] {
-        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            AAction(w);
-        } else if (deadline.hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the expected window was not shown";
-        }
-    });
-    timer->start();
+    OnModalOf<T>(std::move(AAction));
 }
 
 // What the user types into the box of a column (text the test tool cannot type key by key is put in whole).
@@ -205,8 +193,9 @@ TEST_F(ConfCardsTest, AnObjectWithFieldsAndAComputedFieldIsMadeFromTheCardsAndOp
         EXPECT_TRUE(tree.NodeChecked(node));
     }
     u.db.StartTransaction();
+    // The object has its default view already (made with it); the columns ticked here make a second one.
     const qint64 view = u.db.InsRow(QStringLiteral("TBL"), {QStringLiteral("OBJ_ID"), QStringLiteral("TBL_DEF")},
-                                    {objId, true}, true);
+                                    {objId, false}, true);
     tree.Save(Variant(view));
     u.db.CommitTransaction();
     SaveShot(&tree, "new_object_columns");
@@ -257,4 +246,168 @@ TEST_F(ConfCardsTest, TheFieldsGridRefusesToDeleteAFieldStillUsedAndDropsAFreeOn
         EXPECT_TRUE(e.message().contains(QStringLiteral("- используется в формулах полей:")));
     }
     EXPECT_NE(ObjList().GetObjById(objId)->FldList.FindById(nameId), nullptr);
+}
+
+namespace {
+
+// A field of every stored type, a link and a computed field, with the value the test enters in the new row.
+struct NewField
+{
+    const char *Name;
+    const char *Type;
+    TFldType Kind;
+    Variant Entered;
+};
+
+const QList<NewField> &EveryType()
+{
+    static const QList<NewField> list{
+        {"Название", "Str", ftStr, Variant(QStringLiteral("Стеллаж А-1"))},
+        {"Количество", "Integ", ftInteg, Variant(qint64(3))},
+        {"Открыт", "Bool", ftBool, Variant(true)},
+        {"Цена", "Num182", ftNum182, Variant(12.5)},
+        {"Вес", "Num183", ftNum183, Variant(1.125)},
+        {"Коэффициент", "Num184", ftNum184, Variant(2.0001)},
+        {"Дата", "Date", ftDate, Variant::fromDateTime(45371)},
+        {"Проверен", "DateTime", ftDateTime, Variant::fromDateTime(45371.5)},
+        {"Клиент", "FK", ftFK, Variant(qint64(2))},
+        {"Итого", "Num182", ftNum182, Variant::null()},
+    };
+    return list;
+}
+const char *const ComputedText = "Количество * 2";
+
+TFld *FldNamed(TObj *AObj, const char *AName)
+{
+    for (TFld *f : AObj->FldList)
+        if (f->Name() == QString::fromUtf8(AName))
+            return f;
+    return nullptr;
+}
+
+// The window a user opens the object in: the grid lists its fields, a row is added through the object's card and
+// read back.
+void AddAndReadARow(UserObjects &u, TObj *AStore, const char *AShot)
+{
+    EXPECT_TRUE(u.SchemaDiffs().isEmpty()) << u.SchemaDiffs().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(AStore->UOA, nullptr);
+    EXPECT_TRUE(AStore->UOA->Menu());
+    EXPECT_TRUE(AStore->UOA->AddNew());
+    TMDIData window(AStore);
+    window.resize(900, 300);
+    window.show();
+    TPnTbl *pn = window.PnGrpTbl()->PnTbl();
+    EXPECT_EQ(pn->Model()->columnCount(), EveryType().size());
+    ASSERT_EQ(pn->RowCount(), 0);
+
+    OnModal<TFmCrd>([&](TFmCrd *w) {
+        for (const NewField &f : EveryType()) {
+            if (f.Entered.isNull())
+                continue;
+            TWinCtrl *c = w->PnCtrl()->GetWinCtrlByFld(FldNamed(AStore, f.Name));
+            ASSERT_NE(c, nullptr) << f.Name;
+            EXPECT_FALSE(c->ReadOnly()) << f.Name;
+            c->SetValue(f.Entered);
+        }
+        SaveShot(w, (std::string(AShot) + "_card").c_str());
+        w->PnBotBtns()->GetButton(TBotBtnType::bbtOk)->click();
+    });
+    EXPECT_TRUE(pn->Add()) << (u.db.ActiveTransaction() ? "transaction left open" : "");
+    ASSERT_EQ(pn->RowCount(), 1);
+    for (const NewField &f : EveryType()) {
+        TFld *fld = FldNamed(AStore, f.Name);
+        if (QLatin1String(f.Type) == QLatin1String("FK")) {
+            // The link shows the client's name under the link's caption.
+            TFld *clientName = obj("CLIENT")->GetFldByField(QStringLiteral("CLIENT_NAME"));
+            EXPECT_EQ(pn->GetDataByIndexFld(0, clientName).toString(), QStringLiteral("ИП Смирнова А. В."));
+        } else if (f.Entered.isNull()) {
+            EXPECT_DOUBLE_EQ(pn->GetDataByIndexFld(0, fld).toDouble(), 6.0) << f.Name;
+        } else if (QLatin1String(f.Type) == QLatin1String("Str")) {
+            EXPECT_EQ(pn->GetDataByIndexFld(0, fld).toString(), f.Entered.toString()) << f.Name;
+        } else {
+            EXPECT_DOUBLE_EQ(pn->GetDataByIndexFld(0, fld).toDouble(), f.Entered.toDouble()) << f.Name;
+        }
+    }
+    const Variant stored = u.Sel(QStringLiteral("select %1 from %2")
+                                     .arg(FldNamed(AStore, "Итого")->Field(), AStore->Table()));
+    EXPECT_DOUBLE_EQ(stored.toDouble(), 6.0);
+    SaveShot(&window, (std::string(AShot) + "_window").c_str());
+}
+
+} // namespace
+
+TEST_F(ConfCardsTest, ANewObjectMadeWithDbAdminOpensInADataWindowAtOnce)
+{
+    const DbAdminResult made = RunDbAdmin({QStringLiteral("add-object"), u.path, QStringLiteral("--name"),
+                                           QStringLiteral("Склад"), QStringLiteral("--name2"), QStringLiteral("Склады")});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString table = QRegularExpression(QStringLiteral("таблица (TBL\\d+)")).match(made.out).captured(1);
+    ASSERT_FALSE(table.isEmpty()) << made.out.toStdString();
+    for (const NewField &f : EveryType()) {
+        QStringList args{QStringLiteral("add-field"), u.path, table, QStringLiteral("--name"), QString::fromUtf8(f.Name),
+                         QStringLiteral("--type"), QLatin1String(f.Type)};
+        if (QLatin1String(f.Type) == QLatin1String("FK"))
+            args << QStringLiteral("--link") << QStringLiteral("CLIENT");
+        if (f.Entered.isNull())
+            args << QStringLiteral("--formula") << QString::fromUtf8(ComputedText);
+        const DbAdminResult r = RunDbAdmin(args);
+        ASSERT_EQ(r.code, 0) << f.Name << ": " << r.err.toStdString();
+    }
+    const DbAdminResult check = RunDbAdmin({QStringLiteral("check"), u.path});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+
+    // The client signed in before: its next catalog read knows the object.
+    u.Commit();
+    AddAndReadARow(u, ObjList().GetObjByTable(table), "dbadmin_object");
+
+    // Fields dropped again leave the object's view and card, which stay in order.
+    TObj *store = ObjList().GetObjByTable(table);
+    const qint64 crd = u.Sel(QStringLiteral("select CRD_ID from CRD where OBJ_ID = %1").arg(store->Id())).toInt();
+    for (const char *name : {"Клиент", "Открыт"}) {
+        const DbAdminResult r = RunDbAdmin({QStringLiteral("drop-field"), u.path, table, FldNamed(store, name)->Field()});
+        ASSERT_EQ(r.code, 0) << name << ": " << r.err.toStdString();
+    }
+    const DbAdminResult after = RunDbAdmin({QStringLiteral("check"), u.path});
+    EXPECT_EQ(after.code, 0) << after.out.toStdString() << after.err.toStdString();
+    u.Commit();
+    store = ObjList().GetObjByTable(table);
+    const int left = int(EveryType().size()) - 2;
+    EXPECT_EQ(u.Sel(QStringLiteral("select CRD_CTRLHEIGHT from CRD where CRD_ID = %1").arg(crd)).toInt(), 16 + 22 * left);
+    EXPECT_EQ(u.Sel(QStringLiteral("select max(CTRL_CTOP) from CTRL where CRD_ID = %1").arg(crd)).toInt(),
+              8 + 22 * (left - 1));
+    TMDIData window(store);
+    window.show();
+    EXPECT_EQ(window.PnGrpTbl()->PnTbl()->Model()->columnCount(), left);
+    EXPECT_EQ(window.PnGrpTbl()->PnTbl()->RowCount(), 1);
+}
+
+TEST_F(ConfCardsTest, ANewObjectMadeWithTheCardsOpensInADataWindowAtOnce)
+{
+    auto card = CrdCreate(obj("OBJ"), cmAdd);
+    card->Init();
+    card->SetDefaultValues(nullptr, Variant::null());
+    qint64 objId = 0;
+    card->OnCrdChange = [&objId](qint64 AId, bool) { objId = AId; };
+    OnModal<TFmCrdObj>([&](TFmCrdObj *w) {
+        Type(w, "OBJ_NAME", QStringLiteral("Склад"));
+        Type(w, "OBJ_NAME2", QStringLiteral("Склады"));
+        QTest::keyClick(w->PnCtrl()->GetWinCtrlByField(QStringLiteral("OBJ_NAME2"))->Edit(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(card->Execute(nullptr));
+    TObj *store = ObjList().GetObjById(objId);
+    ASSERT_NE(store, nullptr);
+    for (const NewField &f : EveryType()) {
+        const QString type = QLatin1String(f.Type);
+        const qint64 id = AddFieldByCard(store, QString::fromUtf8(f.Name), f.Kind, [&](TFmCrdFld *w) {
+            if (type == QLatin1String("FK"))
+                w->PnCtrl()->GetWinCtrlByField(QStringLiteral("OBJ_ID_V"))->SetValue(obj("CLIENT")->Id());
+            if (f.Entered.isNull()) {
+                TFrml frml;
+                FrmlFromText(frml, QString::fromUtf8(ComputedText), store);
+                w->PnCtrlFld()->WinCtrlFrml()->SetFrml(frml);
+            }
+        });
+        ASSERT_GT(id, 0) << f.Name;
+    }
+    AddAndReadARow(u, store, "card_object");
 }

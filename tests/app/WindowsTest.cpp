@@ -4,7 +4,15 @@
 // to "windows-shots" beside the test program (or NORVALEX_SHOTS).
 #include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/FldSave.h"
+#include "client/engine/ObjSave.h"
+#include "client/engine/RecFld.h"
+#include "client/engine/RecObj.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/MDIData.h"
 #include "client/workspace/PnBotBtns.h"
@@ -32,6 +40,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
 
@@ -263,4 +272,60 @@ TEST(Windows, AboutNamesTheProductAndTheHomePageItemNeedsAnAddress)
     TMainForm form;
     EXPECT_TRUE(form.miHomePage->isVisible());
     EXPECT_EQ(form.HomePageAddr(), QStringLiteral("https://example.org/norvalex"));
+}
+
+TEST(Windows, AnObjectMadeWhileSignedInIsInTheDataMenuAtOnceAndItsRemindersCount)
+{
+    AppSession session;
+    ScriptedDialogs dialogs;
+    auto form = signedIn(session);
+    ASSERT_TRUE(form->Inited());
+    EXPECT_FALSE(form->tbNotice->isVisible());
+
+    // What the object and field cards save: an object with a name and a moment.
+    TRecObj obj;
+    obj.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+    obj.SetDefaultValues();
+    obj.RecItemByField(QStringLiteral("OBJ_NAME"))->SetValue(QStringLiteral("Задача"));
+    obj.RecItemByField(QStringLiteral("OBJ_NAME2"))->SetValue(QStringLiteral("Задачи"));
+    TObj *tasks = SaveObj(obj);
+    auto addFld = [&](const QString &AName, TFldType AType) {
+        TRecFld rec;
+        rec.SetObj(ObjList().GetObjByTable(QStringLiteral("FLD")));
+        rec.SetDefaultValues();
+        rec.RecItemByField(QStringLiteral("OBJ_ID"))->SetValue(tasks->Id());
+        rec.RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(AName);
+        rec.RecItemByField(QStringLiteral("FLDTYPE_ID"))->SetValue(DB().FldTypeToCode(AType));
+        return SaveFld(rec);
+    };
+    addFld(QStringLiteral("Название"), ftStr);
+    TFld *when = addFld(QStringLiteral("Когда"), ftDateTime);
+
+    bool listed = false;
+    for (QAction *a : form->miData->actions())
+        listed = listed || a->text() == QStringLiteral("Задачи");
+    EXPECT_TRUE(listed);
+
+    // A task due an hour ago; marking the moment as a reminder shows it in the status bar without a new login.
+    DB().StartTransaction();
+    DB().ExecSQL(QStringLiteral("insert into %s (%s, %s) values (gen_id(%s, 1), '%s')"),
+                 {tasks->Table(), tasks->PKFld->Field(), when->Field(), tasks->PKFld->Field(),
+                  QDateTime::currentDateTime().addSecs(-3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    DB().CommitTransaction();
+    TRecFld rec;
+    rec.SetObj(ObjList().GetObjByTable(QStringLiteral("FLD")));
+    rec.SetRecId(when->Id());
+    rec.RecItemByField(QStringLiteral("FLD_NOTICE"))->SetValue(true);
+    SaveFld(rec);
+    EXPECT_TRUE(form->tbNotice->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return form->tbNotice->text() == QStringLiteral("Напоминаний: 1"); }, 20000))
+        << form->tbNotice->text().toStdString();
+    shot(form.get(), QStringLiteral("new-object-menu"));
+
+    // Deleted, it leaves the menu and its reminders end.
+    DropObj(tasks);
+    for (QAction *a : form->miData->actions())
+        EXPECT_NE(a->text(), QStringLiteral("Задачи"));
+    EXPECT_TRUE(WaitFor([&] { return !form->tbNotice->isVisible(); }));
+    form->CloseSession();
 }

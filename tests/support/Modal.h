@@ -56,3 +56,28 @@ inline void OnNextModal(std::function<void(QWidget *)> AAction, int ATimeoutMs =
     });
     timer->start();
 }
+
+// OnNextModal for a window of class T: runs AAction once a modal window of that class is the active one (a card
+// opens an editor over itself, which opens a dialog in turn).
+//
+//   OnModalOf<TFmFrml>([](TFmFrml *fm) { ... fm->accept(); });
+template <class T>
+void OnModalOf(std::function<void(T *)> AAction, int ATimeoutMs = 20000)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    const QDeadlineTimer deadline(ATimeoutMs);
+    QObject::connect(timer, &QTimer::timeout, [timer, AAction, deadline] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            AAction(w);
+        } else if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the expected window was not shown";
+        }
+    });
+    timer->start();
+}
