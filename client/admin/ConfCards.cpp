@@ -1,5 +1,6 @@
 #include "client/admin/ConfCards.h"
 
+#include "client/admin/FmCrdCrd.h"
 #include "client/admin/FmCrdDepChild.h"
 #include "client/admin/FmCrdFld.h"
 #include "client/admin/FmCrdObj.h"
@@ -18,6 +19,9 @@ void RegisterConfCards()
     });
     RegisterCrdFactory(QStringLiteral("DEP"), [](TObj *AObj, TCardMode AMode) -> std::unique_ptr<TFmCrd> {
         return std::make_unique<TFmCrdDepChild>(AObj, AMode);
+    });
+    RegisterCrdFactory(QStringLiteral("CRD"), [](TObj *AObj, TCardMode AMode) -> std::unique_ptr<TFmCrd> {
+        return std::make_unique<TFmCrdCrd>(AObj, AMode);
     });
     RegisterPnTblFactory(QStringLiteral("OBJ"), [](QWidget *AParent, TBevelEdges AEdges) -> TPnTbl * {
         return new TPnTblObj(AParent, AEdges);

@@ -1,6 +1,7 @@
 #include "client/admin/PnCtrlFld.h"
 
 #include "client/admin/WinCtrlFrml.h"
+#include "client/admin/WinCtrlTri.h"
 #include "client/catalog/Ctrl.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -29,6 +30,10 @@ std::unique_ptr<TWinCtrl> TPnCtrlFld::CreateWinCtrl(QWidget *AParent, TCtrl *ACt
             return id.isEmpty() ? nullptr : ObjList().GetObjById(id.toInt());
         };
         w = std::move(frml);
+    } else if (field == QLatin1String("FLD_TRIDST") || field == QLatin1String("FLD_TRISRC") ||
+               field == QLatin1String("FLD_TRISRC2")) {
+        // The counts open the lists of the field's summary triggers.
+        w = TWinCtrl::Make<TWinCtrlTri>(AParent, ACtrl);
     } else {
         w = TPnCtrl::CreateWinCtrl(AParent, ACtrl);
     }
@@ -103,9 +108,13 @@ void TPnCtrlFld::ApplyRules()
                 w->SetValue(false);
     rule("FLD_UPDFRML", hasFrml);
     rule("FLD_UPDFRMLDBL", hasFrml);
-    if (!isNew) {
-        rule("FLD_TRIDST", numeric);
-        rule("FLD_TRISRC", numeric || type == ftBool);
-        rule("FLD_TRISRC2", numeric || type == ftBool);
-    }
+    // The counts are never typed: their button (the trigger list) is there for a stored field of a type triggers
+    // can use, whatever the control's read-only flags say.
+    auto tri = [&](const char *AField, bool AAllowed) {
+        if (TWinCtrl *w = GetWinCtrlByField(QString::fromLatin1(AField)))
+            w->SetReadOnly(isNew || !AAllowed);
+    };
+    tri("FLD_TRIDST", numeric);
+    tri("FLD_TRISRC", numeric || type == ftBool);
+    tri("FLD_TRISRC2", numeric || type == ftBool);
 }

@@ -1,5 +1,6 @@
 #include "client/app/MainForm.h"
 
+#include "client/admin/MDIConf.h"
 #include "client/app/MDIPlacement.h"
 
 #include "client/catalog/ObjList.h"
@@ -104,6 +105,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_notice->OnFail = [this](const QString &AMessage) { NoticeFailed(AMessage); };
     RegisterMDINotice(m_notice);
     RegisterMDITmplDoc();
+    // The configurator rebuilds the "Данные" menu whenever it adds, changes or deletes an object.
+    RegisterMDIConf([this](qint64) {
+        BuildDataMenu();
+        miData->menuAction()->setVisible(!miData->actions().isEmpty());
+    });
     RegisterMDIAcc();
     RegisterMDIFltr();
     RegisterTmplDocList();

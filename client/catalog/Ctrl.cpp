@@ -74,6 +74,30 @@ bool TCtrl::RemoveChild(TCtrl *AChild)
     return true;
 }
 
+TCtrl *TCtrl::InsertChild(int AIndex, std::unique_ptr<TCtrl> AChild)
+{
+    AChild->Parent = this;
+    const auto at = m_children.begin() + std::clamp<qsizetype>(AIndex, 0, qsizetype(m_children.size()));
+    m_children.insert(at, AChild.get());
+    return AChild.release();
+}
+
+std::unique_ptr<TCtrl> TCtrl::TakeChild(TCtrl *AChild)
+{
+    const auto it = std::find(m_children.begin(), m_children.end(), AChild);
+    if (it == m_children.end())
+        return nullptr;
+    m_children.erase(it);
+    AChild->Parent = nullptr;
+    return std::unique_ptr<TCtrl>(AChild);
+}
+
+int TCtrl::IndexOf(const TCtrl *AChild) const
+{
+    const auto it = std::find(m_children.begin(), m_children.end(), AChild);
+    return it == m_children.end() ? -1 : int(it - m_children.begin());
+}
+
 TCtrlType FldTypeToCtrlType(TFldType AFldType)
 {
     switch (AFldType) {

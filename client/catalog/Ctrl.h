@@ -52,6 +52,13 @@ public:
     TCtrl *AddChild(std::unique_ptr<TCtrl> AChild);
     // Removes and frees a direct child with its subtree; false when it is not a child of this control.
     bool RemoveChild(TCtrl *AChild);
+    // Inserts a child at AIndex (clamped to the list) and sets its Parent.
+    TCtrl *InsertChild(int AIndex, std::unique_ptr<TCtrl> AChild);
+    // Takes a direct child out of the list without freeing it (null when it is not one); its Parent is cleared.
+    std::unique_ptr<TCtrl> TakeChild(TCtrl *AChild);
+    int IndexOf(const TCtrl *AChild) const;
+    // Sets a pair of the control's rectangle (CTRL_CLEFT, CTRL_CTOP, ...).
+    void SetRect(const QString &AField, const Variant &AValue) { Set(AField, AValue); }
 
 private:
     TFld *m_fld = nullptr;

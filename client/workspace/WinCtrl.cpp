@@ -1,5 +1,7 @@
 #include "client/workspace/WinCtrl.h"
 
+#include <algorithm>
+
 #include "client/catalog/Ctrl.h"
 #include "client/catalog/Fld.h"
 #include "client/core/DB.h"
@@ -200,6 +202,33 @@ bool TWinCtrl::Remove(TWinCtrl *AChild)
             return true;
         }
     return false;
+}
+
+TWinCtrl *TWinCtrl::Insert(int AIndex, std::unique_ptr<TWinCtrl> AChild)
+{
+    AChild->FParentWinCtrl = this;
+    const auto at = FItems.begin() + std::clamp<qsizetype>(AIndex, 0, qsizetype(FItems.size()));
+    return FItems.insert(at, std::move(AChild))->get();
+}
+
+std::unique_ptr<TWinCtrl> TWinCtrl::Take(TWinCtrl *AChild)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (it->get() == AChild) {
+            std::unique_ptr<TWinCtrl> w = std::move(*it);
+            FItems.erase(it);
+            w->FParentWinCtrl = nullptr;
+            return w;
+        }
+    return nullptr;
+}
+
+int TWinCtrl::IndexOf(const TWinCtrl *AChild) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == AChild)
+            return int(i);
+    return -1;
 }
 
 QString TWinCtrl::TypeName() const { return DB().CtrlTypeToName(CtrlType()); }

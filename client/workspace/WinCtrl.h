@@ -67,6 +67,10 @@ public:
     TWinCtrl *Add(std::unique_ptr<TWinCtrl> AChild);
     // Frees a direct child with its controls; false when it is not one.
     bool Remove(TWinCtrl *AChild);
+    // Inserts a child at AIndex (clamped) / takes a direct child out without freeing it (null when not one).
+    TWinCtrl *Insert(int AIndex, std::unique_ptr<TWinCtrl> AChild);
+    std::unique_ptr<TWinCtrl> Take(TWinCtrl *AChild);
+    int IndexOf(const TWinCtrl *AChild) const;
     TWinCtrl *ParentWinCtrl() const { return FParentWinCtrl; }
 
     Variant Value() const { return GetValue(); }
