@@ -1,3 +1,4 @@
+#include "client/admin/AdvFltrEditor.h"
 #include "client/admin/ConfCards.h"
 #include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     RegisterTblExport();
     RegisterMDIST();
     RegisterConfCards();
+    RegisterAdvFltrEditor();
 
     TMainForm form;
     form.show();

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -117,6 +118,8 @@ void TDB::CliConTerminate(const QString &reason)
 
 double TDB::CurrentDate()
 {
+    if (!ServerConnected() && ToolClock)
+        return std::floor(ToolClock());
     if (!ServerConnected())
         RaiseErr(QStringLiteral("TDB.CurrentDate: Нет подключения к серверу."));
     return CliCon->GetDate();
@@ -124,6 +127,8 @@ double TDB::CurrentDate()
 
 double TDB::CurrentDateTime()
 {
+    if (!ServerConnected() && ToolClock)
+        return ToolClock();
     if (!ServerConnected())
         RaiseErr(QStringLiteral("TDB.CurrentDateTime: Нет подключения к серверу."));
     return CliCon->GetDateTime();

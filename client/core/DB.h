@@ -159,6 +159,9 @@ public:
     // The common clock of the coordination service; one request per call.
     double CurrentDate();
     double CurrentDateTime();
+    // For the administrator's tool, which has no service session: the clock read instead while no session is
+    // open (a day serial with the time of day); null in the client.
+    std::function<double()> ToolClock;
 
     // Code tables bound to the enumerations by SId (client/core/CodeTables.h). Each table is read on its first use
     // through the read transaction and kept for the life of the gateway. A Null code gives the "none" member

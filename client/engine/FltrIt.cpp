@@ -126,6 +126,22 @@ QString TFltrIt::PathFld() const
     return Path.TextPath() + (m_fld ? m_fld->Name() : QString());
 }
 
+bool TFltrIt::Restricts() const
+{
+    const TFltrItType type = Type_();
+    if (type == fitEmpty)
+        return true;
+    if (TypeOfValue() != fitvNone)
+        return type != fitBetween && type != fitIn && type != fitExist;
+    if (type == fitAnd)
+        return std::any_of(FltrItList.begin(), FltrItList.end(), [](const TFltrIt *c) { return c->Restricts(); });
+    if (type == fitOr)
+        return !FltrItList.IsEmpty() &&
+               std::all_of(FltrItList.begin(), FltrItList.end(), [](const TFltrIt *c) { return c->Restricts(); });
+    // Other kinds are written, so that writing them reports them.
+    return true;
+}
+
 void TFltrIt::ForEach(const std::function<void(TFltrIt *)> &AVisit)
 {
     AVisit(this);

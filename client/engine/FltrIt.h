@@ -111,6 +111,11 @@ public:
     void Assign(const TFltrIt &AFltrIt);
     // The path and the field as text: every path field's Name followed by ">", then the field's Name.
     QString PathFld() const;
+    // Whether the node narrows the rows. A condition does (kinds without SQL form, Between, In and Exist, do not);
+    // an And group when any child does; an Or group when every child does and it has one. So a group without
+    // conditions restricts nothing, also inside an Or group, where dropping it would narrow the Or instead. The
+    // statement builder writes only nodes that restrict, and TFltr::Check accepts such groups.
+    bool Restricts() const;
     // This node and every descendant, node before children, children in order.
     void ForEach(const std::function<void(TFltrIt *)> &AVisit);
 

@@ -86,3 +86,25 @@ bool TFltrSaveList::HasVisible() const
     }
     return false;
 }
+
+bool TFltrSaveList::Forced(const TFltrSave &AFltrSave)
+{
+    if (AFltrSave.UsrId.isEmpty())
+        return true;
+    return AFltrSave.AccF == afPermDefHide && AFltrSave.UsrId.toInt() != DB().CurrentUserId;
+}
+
+void TFltrSaveList::ForcedIds(QList<qint64> &AIds) const
+{
+    for (const TFltrSave &s : m_items)
+        if (Forced(s) && !AIds.contains(s.Id))
+            AIds << s.Id;
+}
+
+const TFltrSave *TFltrSaveList::ById(qint64 AId) const
+{
+    for (const TFltrSave &s : m_items)
+        if (s.Id == AId)
+            return &s;
+    return nullptr;
+}

@@ -2,6 +2,8 @@
 
 #include "client/engine/FltrSave.h"
 
+#include <QList>
+
 #include <vector>
 
 class TFld;
@@ -25,6 +27,15 @@ public:
     // Whether a filter menu would show an entry: one of the temporary or permanent levels, or a hidden filter that
     // the current user owns.
     bool HasVisible() const;
+
+    // The one rule for the filters that apply to every query of a grid's object whatever the user chooses: the
+    // hidden ones (afPermDefHide) of another owner, and those without owner (the system filters). The user's own
+    // hidden filters are offered checked in the menu and apply while checked.
+    static bool Forced(const TFltrSave &AFltrSave);
+    // The keys of the forced entries, appended in list order unless already present.
+    void ForcedIds(QList<qint64> &AIds) const;
+    // The entry with that key, or null.
+    const TFltrSave *ById(qint64 AId) const;
 
     // The statement text for a column of FLTR (exposed for callers that show it).
     static QString LoadText(const QString &AField);

@@ -92,24 +92,6 @@ QString Operator(TFltrItType AType, bool ANot)
     }
 }
 
-// Whether the node writes a condition: a group writes one when any of its children does. Kinds that cannot be
-// written count as writing, so that writing them raises.
-bool Writes(const TFltrIt &AIt)
-{
-    const TFltrItType type = AIt.Type_();
-    if (type == fitEmpty)
-        return true;
-    if (AIt.TypeOfValue() != fitvNone)
-        return !HasNoSQLForm(type);
-    if (type == fitAnd || type == fitOr) {
-        for (const TFltrIt *child : AIt.FltrItList)
-            if (Writes(*child))
-                return true;
-        return false;
-    }
-    return true;
-}
-
 [[noreturn]] void UnknownNode(TFltrItType AType)
 {
     RaiseErrFmt(QStringLiteral("TSQL.AddSQLFltrIt: Неизвестный тип узла дерева условий \"%s\"."),
@@ -397,7 +379,7 @@ void TSQL::AddFltr(TFltr *AFltr)
     m_fltrList.Add(AFltr);
 }
 
-void TSQL::AddHideFltrs()
+void TSQL::AddHideFltrs(const TFltrSaveList *AGridList)
 {
     CheckObj();
     for (TFltr *f : m_hideFltrList)
@@ -406,9 +388,9 @@ void TSQL::AddHideFltrs()
     TFltrSaveList saved;
     saved.Load(FieldOfTable(ObjList(), QStringLiteral("FLTR"), QStringLiteral("OBJ_ID")), FObj->Id());
     TIntegerList ids;
-    for (const TFltrSave &s : saved)
-        if (s.AccF == afPermDefHide)
-            ids << s.Id;
+    saved.ForcedIds(ids);
+    if (AGridList)
+        AGridList->ForcedIds(ids);
     m_hideFltrList.Load(ids);
     for (TFltr *f : m_hideFltrList)
         AddFltr(f);
@@ -500,7 +482,7 @@ void TSQL::AddWhereLines(QStringList &ASL, bool AWithAcc, bool ARightsRowExists)
 {
     std::vector<const TFltrIt *> roots;
     for (const TFltr *f : m_fltrList)
-        if (f->Root() && Writes(*f->Root()))
+        if (f->Root() && f->Root()->Restricts())
             roots.push_back(f->Root());
     if (AWithAcc && m_accFltr && m_accFltr->Root())
         roots.push_back(m_accFltr->Root());
@@ -545,7 +527,7 @@ void TSQL::AddSQLFltrIt(QStringList &ASL, const TFltrIt &AIt, const QString &AIn
     ASL << AIndent + QStringLiteral("(");
     bool first = true;
     for (const TFltrIt *child : AIt.FltrItList) {
-        if (!Writes(*child))
+        if (!child->Restricts())
             continue;
         if (!first)
             ASL << AIndent + op;
@@ -674,7 +656,8 @@ void TSQL::SetFltrParams(FbStatement &AIBSQL)
     };
     std::function<void(const TFltrIt &)> walk = [&](const TFltrIt &it) {
         const TFltrItType type = it.Type_();
-        if (type == fitEmpty)
+        // Nodes that restrict nothing are not written.
+        if (type == fitEmpty || !it.Restricts())
             return;
         if (it.Fld() && IsComparison(type) && it.TypeOfValue() != fitvNone)
             bind(it);

@@ -14,6 +14,7 @@ class TFld;
 class TFldListBase;
 class TFltr;
 class TFltrIt;
+class TFltrSaveList;
 class TJoin;
 class TJoinAcc;
 class TObj;
@@ -101,8 +102,12 @@ public:
     void AddTbl(TFld *APKFld, const TTblTree &ATblTree);
     // Numbers the filter's nodes for this statement (join and parameter numbers) and appends it to FltrList.
     void AddFltr(TFltr *AFltr);
-    // Adds the filters of the main object that apply to the current user always and unseen (afPermDefHide).
-    void AddHideFltrs();
+    // Adds the filters that apply to every query of the main object whatever the user chose (the one rule is
+    // TFltrSaveList::Forced: other owners' hidden filters and the system filters): those saved for the object and,
+    // for a grid whose filters are saved under another column (a link's detail view, a pivot report), the forced
+    // entries of that grid's list AGridList. Every query of a user object calls it: grids, the selection dialog,
+    // combo boxes, records, counts, exports. Calling it again replaces the filters it added.
+    void AddHideFltrs(const TFltrSaveList *AGridList = nullptr);
     // Removes AFltr from FltrList without freeing it.
     void ExtractFltr(TFltr *AFltr);
 

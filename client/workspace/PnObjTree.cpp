@@ -139,6 +139,11 @@ bool TPnObjTree::SelfVT(const QObject *AObject) const
     return AObject && (AObject == Fvt || AObject == Fvt->viewport());
 }
 
+bool TPnObjTree::DragFromHere(const QMimeData *AData) const
+{
+    return FModel->IsFrom(AData);
+}
+
 bool TPnObjTree::DragMode() const { return Fvt->dragEnabled(); }
 
 void TPnObjTree::SetDragMode(bool AOn)

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QMimeData;
 class QStandardItem;
 class QStandardItemModel;
 class TFld;
@@ -40,6 +41,8 @@ public:
     virtual void SetObj(TObj *AObj);
     // Whether AObject is this panel's tree (drop targets accept drags that come from a field tree).
     bool SelfVT(const QObject *AObject) const;
+    // Whether dragged data came out of this tree (for drops whose source object is not known).
+    bool DragFromHere(const QMimeData *AData) const;
 
     // The field of the focused node (null when none) and the link fields leading to it.
     TFld *Fld() const { return FFld; }

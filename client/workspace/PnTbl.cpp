@@ -13,6 +13,7 @@
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
 #include "client/engine/FltrList.h"
+#include "client/engine/FltrSaveList.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 #include "client/engine/SQL.h"
@@ -42,13 +43,6 @@ struct WaitCursor
 };
 
 } // namespace
-
-// Gives the keyboard back to the grid when a command that may show a dialog ends, however it ends.
-struct TPnTbl::KeepFocus
-{
-    TPnTbl *p;
-    ~KeepFocus() { p->RestoreFocus(); }
-};
 
 namespace {
 
@@ -92,17 +86,12 @@ std::function<void(TPnTbl *, const Variant &)> &TPnTbl::TmplDocEditor()
     return f;
 }
 
-std::function<void(TPnTbl *, TFltrList &)> &TPnTbl::SavedFltrs()
-{
-    static std::function<void(TPnTbl *, TFltrList &)> f;
-    return f;
-}
-
 TPnTbl::TPnTbl(QWidget *AParent, TBevelEdges AVTBevelEdges)
     : TSPanel(AParent), m_vtEdges(AVTBevelEdges), m_tbl(std::make_unique<TTbl>()),
       m_selectSQL(std::make_unique<TSQL>()), m_refreshSQL(std::make_unique<TSQL>()),
       m_deleteSQL(std::make_unique<TSQL>()), m_userFltr(std::make_unique<TFltr>()),
-      m_fltrList(std::make_unique<TFltrList>()), m_defaultValues(std::make_unique<TFldValueList>())
+      m_fltrList(std::make_unique<TFltrList>()), m_fltrSaveList(std::make_unique<TFltrSaveList>()),
+      m_defaultValues(std::make_unique<TFldValueList>())
 {
     m_refreshSQL->SkipReadAcc = true;
     m_deleteSQL->SkipReadAcc = true;
@@ -201,6 +190,7 @@ void TPnTbl::Setup()
 {
     TObj *obj = Obj();
     obj->ReadAcc();
+    InitSavedFltrs();
     BuildToolBar();
 
     m_pkFltr = KeyFltr(obj->PKFld, m_pkFltrIt);
@@ -241,6 +231,7 @@ void TPnTbl::BuildToolBar()
     const bool advFltr = right(&TUOA::AdvFltrSet) && AdvFltrEditor();
     m_tbFltr = m_toolBar->AddBtnFltr([this](QObject *) { QuickFltr(); }, [this](QObject *) { ResetFltr(); },
                                      [this](QObject *) { AdvFltr(); }, advFltr);
+    FillFltrMenu(true);
     m_toolBar->AddBtn(TBtnType::btCount, QStringLiteral("Кол-во"), [this](QObject *) { ShowCount(); });
     m_toolBar->AddBtn(TBtnType::btReopen, QStringLiteral("Обновить"), [this](QObject *) { Reopen(); });
 
@@ -515,10 +506,7 @@ void TPnTbl::Open(const Variant &ASelId)
         IBSQLDelete = DB().CreateIBSQLC();
     IBSQLDelete->setSQL(m_deleteSQL->GetDeleteSQL());
 
-    m_fltrList->Clear();
-    if (SavedFltrs())
-        SavedFltrs()(this, *m_fltrList);
-    m_savedFltrsOn = m_fltrList->Count() > 0;
+    LoadSavedFltrs();
     for (TFltr *f : m_extraFltrs)
         m_fltrList->Add(f);
     UpdateButtons();
@@ -531,6 +519,8 @@ void TPnTbl::Open(const Variant &ASelId)
         m_selectSQL->AddFltr(f);
     if (m_userFltr->Root())
         m_selectSQL->AddFltr(m_userFltr.get());
+    // The filters that apply to every query of the object, added as everywhere else.
+    m_selectSQL->AddHideFltrs(m_fltrSaveList.get());
 
     if (!IBSQLSelect)
         IBSQLSelect = DB().CreateIBSQLS();
@@ -1261,97 +1251,6 @@ void TPnTbl::OpenParent(TDep *ADep)
     crd->PnCtrl()->Rec()->InclHideFltrs = true;
     crd->SetRecId(parentId.toInt());
     crd->Execute(m_vt);
-}
-
-// ---- filters ----
-
-void TPnTbl::AddExtraFltr(TFltr *AFltr)
-{
-    if (std::find(m_extraFltrs.begin(), m_extraFltrs.end(), AFltr) == m_extraFltrs.end())
-        m_extraFltrs.push_back(AFltr);
-}
-
-void TPnTbl::RemoveExtraFltr(TFltr *AFltr)
-{
-    m_extraFltrs.erase(std::remove(m_extraFltrs.begin(), m_extraFltrs.end(), AFltr), m_extraFltrs.end());
-}
-
-void TPnTbl::QuickFltr()
-{
-    KeepFocus keep{this};
-    if (!m_fltrFmCrd)
-        m_fltrFmCrd = FltrCrdCreate(Obj());
-    if (!m_fltrFmCrd->Execute(m_vt))
-        return;
-    Close();
-    m_userFltr->Clear();
-    TFltrIt *root = m_userFltr->AddChildAnd(nullptr);
-    bool any = false;
-    std::function<void(TWinCtrl *)> walk = [&](TWinCtrl *wc) {
-        const TCtrl *ctrl = wc->Ctrl();
-        TFld *fld = ctrl ? ctrl->Fld() : nullptr;
-        if (fld && wc->Modified()) {
-            const Variant value = wc->Value();
-            if (!value.isEmpty()) {
-                TFltrItType type = fitEqual;
-                switch (fld->FldType()) {
-                case ftStr:
-                    type = fitContaining;
-                    break;
-                case ftPK: case ftFK: case ftBool: case ftInteg: case ftNum182: case ftNum183: case ftNum184:
-                case ftDate: case ftDateTime:
-                    type = fitEqual;
-                    break;
-                default:
-                    RaiseErr(QStringLiteral("TPnTbl.btFltrClick: Неизвестный тип поля."), this);
-                }
-                m_userFltr->AddChild(root, Variant::null(), fld, nullptr, false, type, fitvConst, value, fifNone,
-                                     nullptr, Variant::null());
-                any = true;
-            }
-        }
-        for (int i = 0; i < wc->Count(); ++i)
-            walk(wc->Items(i));
-    };
-    if (TWinCtrl *rootCtrl = m_fltrFmCrd->PnCtrl()->RootWinCtrl())
-        walk(rootCtrl);
-    if (!any)
-        m_userFltr->Clear();
-    Open();
-}
-
-void TPnTbl::AdvFltr()
-{
-    KeepFocus keep{this};
-    if (!AdvFltrEditor())
-        return;
-    auto result = std::make_unique<TFltr>();
-    result->Assign(*m_userFltr);
-    if (!AdvFltrEditor()(this, *result))
-        return;
-    Close();
-    m_userFltr->Assign(*result);
-    Open();
-}
-
-void TPnTbl::ResetFltr()
-{
-    Close();
-    m_userFltr->Clear();
-    // The quick filter card starts empty again, so that its next OK does not bring the old filter back.
-    m_fltrFmCrd.reset();
-    Open();
-}
-
-bool TPnTbl::FltrActive() const
-{
-    return m_userFltr->Root() != nullptr || m_savedFltrsOn;
-}
-
-void TPnTbl::UpdateFltrBtn()
-{
-    if (m_tbFltr)
-        m_tbFltr->SetMarked(FltrActive(), QStringLiteral("Фильтр включён. Сбросить его можно в меню кнопки."));
 }
 
 // ---- keyboard ----

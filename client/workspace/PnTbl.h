@@ -18,6 +18,7 @@ class TFldValueList;
 class TFltr;
 class TFltrIt;
 class TFltrList;
+class TFltrSaveList;
 class TObj;
 class TSQL;
 class TTbl;
@@ -87,6 +88,23 @@ public:
     bool FltrActive() const;
     // Shows on the filter button whether a filter is active; the one place that decides the button's look.
     void UpdateFltrBtn();
+
+    // Saved filters. They are stored under a column of FLTR (AdvFltrFld): OBJ_ID with the object's id, or, for a
+    // link's detail view, DEP_ID with the link's id (AdvFltrFldValue). FltrSaveList holds those the user may use;
+    // the filter button lists them (FltrMenuFill) with the defaults checked at set-up, and every Open applies the
+    // checked ones, besides the forced ones that every query of the object gets (TSQL::AddHideFltrs).
+    TObj *AdvFltrObj() const;
+    TFld *AdvFltrFld() const { return m_advFltrFld; }
+    Variant AdvFltrFldValue() const { return m_advFltrFldValue; }
+    TFltrSaveList &FltrSaveList() const { return *m_fltrSaveList; }
+    // The filter button's submenu (null before set-up).
+    TMyToolBtn *FltrBtn() const { return m_tbFltr; }
+    // A click on a saved filter's entry: the ad-hoc filter is cleared and the grid reopened with the entry's check
+    // switched (TFltrMenu::Click).
+    void SavedFltrClick(QObject *AItem);
+    // Reads the saved filters again and lists them, keeping the checks of those still there (after the editor
+    // changed them).
+    void RefillFltrMenu();
 
     // Columns.
     virtual void AddColumn(TTblIt *ATblIt);
@@ -167,8 +185,6 @@ public:
     static std::function<void(TPnTbl *APnTbl)> &ExportEditor();
     // The document templates of the focused record.
     static std::function<void(TPnTbl *APnTbl, const Variant &ARecId)> &TmplDocEditor();
-    // The saved filters the user chose for this grid, added to FltrList on every Open.
-    static std::function<void(TPnTbl *APnTbl, TFltrList &AFltrList)> &SavedFltrs();
 
 protected:
     virtual void DoDelete();
@@ -198,11 +214,21 @@ protected:
     void AddToCount(int ADelta);
 
 private:
-    struct KeepFocus;
+    // Gives the keyboard back to the grid when a command that may show a dialog ends, however it ends.
+    struct KeepFocus
+    {
+        TPnTbl *p;
+        ~KeepFocus() { p->RestoreFocus(); }
+    };
     TRow ReadCurrent() const;
     void SetCountCaption();
     int SQLFldIndex(const TFld *AFld) const;
     void QuickFltrGuarded();
+    void InitSavedFltrs();
+    // Lists FltrSaveList under the filter button (with the defaults checked when ADefaults).
+    void FillFltrMenu(bool ADefaults);
+    // Puts the chosen saved filters into FltrList (freeing those of the previous Open).
+    void LoadSavedFltrs();
     void ClearColumns();
     void BuildToolBar();
     void BuildPopupMenu();
@@ -224,6 +250,9 @@ private:
     TFltrIt *m_pkFltrIt = nullptr;
     TFltrIt *m_parentFltrIt = nullptr;
     std::unique_ptr<TFltrList> m_fltrList;
+    std::unique_ptr<TFltrSaveList> m_fltrSaveList;
+    TFld *m_advFltrFld = nullptr;
+    Variant m_advFltrFldValue = Variant::null();
     std::unique_ptr<TFldValueList> m_defaultValues;
     std::unique_ptr<TFmCrd> m_fltrFmCrd;
     TWinTitle *m_winTitle = nullptr;

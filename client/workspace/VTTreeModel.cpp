@@ -1,5 +1,7 @@
 #include "client/workspace/VTTreeModel.h"
 
+#include <QMimeData>
+
 TVTTreeModel::TVTTreeModel(QObject *AParent) : QStandardItemModel(AParent) {}
 
 void TVTTreeModel::SetShowChecks(bool AOn)
@@ -66,4 +68,28 @@ bool TVTTreeModel::setData(const QModelIndex &AIndex, const QVariant &AValue, in
         return true;
     }
     return QStandardItemModel::setData(AIndex, AValue, ARole);
+}
+
+QString TVTTreeModel::NodesMimeType()
+{
+    return QStringLiteral("application/x-norvalex-nodes");
+}
+
+QStringList TVTTreeModel::mimeTypes() const
+{
+    return QStandardItemModel::mimeTypes() << NodesMimeType();
+}
+
+QMimeData *TVTTreeModel::mimeData(const QModelIndexList &AIndexes) const
+{
+    QMimeData *mime = QStandardItemModel::mimeData(AIndexes);
+    if (!mime)
+        mime = new QMimeData;
+    mime->setData(NodesMimeType(), QByteArray::number(quintptr(this)));
+    return mime;
+}
+
+bool TVTTreeModel::IsFrom(const QMimeData *AData) const
+{
+    return AData && AData->hasFormat(NodesMimeType()) && AData->data(NodesMimeType()) == QByteArray::number(quintptr(this));
 }

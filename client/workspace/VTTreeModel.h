@@ -28,6 +28,12 @@ public:
     static bool Checkable(const QModelIndex &AIndex);
     static bool Checked(const QModelIndex &AIndex);
     void SetChecked(const QModelIndex &AIndex, bool AChecked);
+    // Nodes dragged out of a view of this model carry the model's identity, so that a drop target can tell where
+    // the drag came from also when the drag's source object is not known.
+    static QString NodesMimeType();
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &AIndexes) const override;
+    bool IsFrom(const QMimeData *AData) const;
     // The view shows the node's text (and check box) anew.
     void Repaint(const QModelIndex &AIndex);
 

@@ -118,7 +118,7 @@ int catalog(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 int rows(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return RowsCommand(o.location(), o.connectionParams, o.positional.at(1), o.value(QStringLiteral("as")),
-                       o.value(QStringLiteral("view")), out);
+                       o.value(QStringLiteral("view")), o.value(QStringLiteral("filter")), out);
 }
 
 int importFile(const DbAdminArgs &o, QTextStream &out, QTextStream &err)
@@ -241,10 +241,11 @@ const QList<Command> &Commands()
         {QStringLiteral("catalog"), 1, 1, {}, {}, {},
          QStringLiteral("  catalog МЕСТО     загрузить каталог, как это делает клиент, и вывести объекты, поля и связи\n"),
          catalog},
-        {QStringLiteral("rows"), 2, 2, {QStringLiteral("as"), QStringLiteral("view")}, {}, {QStringLiteral("as")},
-         QStringLiteral("  rows МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИДЕНТИФИКАТОР]\n"
+        {QStringLiteral("rows"), 2, 2, {QStringLiteral("as"), QStringLiteral("view"), QStringLiteral("filter")}, {},
+         {QStringLiteral("as")},
+         QStringLiteral("  rows МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИДЕНТИФИКАТОР] [--filter ИМЯ|ИД]\n"
                         "                    показать строки объекта так, как их видит пользователь: запрос таблицы, "
-                        "строки и права\n"),
+                        "строки и права; с --filter - с сохраненным фильтром пользователя\n"),
          rows},
         {QStringLiteral("import"), 3, 3, {QStringLiteral("as")}, {}, {},
          QStringLiteral("  import МЕСТО ТАБЛИЦА ФАЙЛ [--as ЛОГИН]\n"

@@ -469,15 +469,15 @@ TEST_F(Builder, FilterConditionsOfEveryKind)
         EXPECT_EQ(sql.GetSelectSQL(true, false), Lines(expected));
     }
 
-    // Groups nest; every node takes a parameter number; conditions without SQL form drop out with their separators,
-    // and so does a group left without conditions; the negation of a group has no effect.
+    // Groups nest; every node takes a parameter number; conditions without SQL form drop out of an And group with
+    // their separators, and so does a group left without conditions; the negation of a group has no effect.
     TFldList viaCustomer;
     viaCustomer.Add(F(QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER_ID")));
     TFltr f;
     TFltrIt *root = f.AddChildAnd(nullptr);
     TFltrIt *any = f.AddChildOr(root);
     any->SetNo(true);
-    Cond(f, any, F(QStringLiteral("ORDERS"), QStringLiteral("QTY")), fitBetween, fitvConst, 1);
+    Cond(f, root, F(QStringLiteral("ORDERS"), QStringLiteral("QTY")), fitBetween, fitvConst, 1);
     Cond(f, any, F(QStringLiteral("ORDERS"), QStringLiteral("QTY")), fitGreater, fitvConst, 10);
     Cond(f, any, F(QStringLiteral("CUSTOMER"), QStringLiteral("NAME")), fitContaining, fitvConst,
          QStringLiteral("ООО"), false, &viaCustomer);
@@ -498,8 +498,8 @@ TEST_F(Builder, FilterConditionsOfEveryKind)
               Lines({QStringLiteral("select"), QStringLiteral("  T0.NUM as T0NUM"), QStringLiteral("from"),
                      QStringLiteral("  ORDERS T0"), QStringLiteral("  join CUSTOMER T1 on T1.CUSTOMER_ID = T0.CUSTOMER_ID"),
                      QStringLiteral("where"), QStringLiteral("  ("), QStringLiteral("    ("),
-                     QStringLiteral("      T0.QTY > :3"), QStringLiteral("    or"),
-                     QStringLiteral("      T1.NAME containing :4"), QStringLiteral("    )"), QStringLiteral("  and"),
+                     QStringLiteral("      T0.QTY > :2"), QStringLiteral("    or"),
+                     QStringLiteral("      T1.NAME containing :3"), QStringLiteral("    )"), QStringLiteral("  and"),
                      QStringLiteral("    T0.NUM is not null"), QStringLiteral("  )"), QStringLiteral("and"),
                      QStringLiteral("  T0.QTY <= :8")}));
     EXPECT_EQ(sql.LastParamIndex(), 8);
@@ -511,6 +511,70 @@ TEST_F(Builder, FilterConditionsOfEveryKind)
     EXPECT_TRUE(sql.FltrList().IsEmpty());
     EXPECT_EQ(sql.LastParamIndex(), -1);
     EXPECT_TRUE(sql.SQLFldList().empty());
+}
+
+TEST_F(Builder, AGroupWithoutConditionsRestrictsNothingAndChecksAsValid)
+{
+    const qint64 c = Customer(QStringLiteral("ООО Альфа"), Variant::null());
+    for (const char *num : {"A-1", "A-2", "A-3"})
+        Order(QString::fromLatin1(num), QDate(2024, 3, 1), c, Variant::null());
+    TFld *num = F(QStringLiteral("ORDERS"), QStringLiteral("NUM"));
+    auto is = [&](TFltr &f, TFltrIt *parent, const char *value) {
+        Cond(f, parent, num, fitEqual, fitvConst, QString::fromLatin1(value));
+    };
+    // Each case builds a tree; the rows it leaves, sorted.
+    const struct
+    {
+        const char *name;
+        std::function<void(TFltr &)> build;
+        QStringList rows;
+    } cases[] = {
+        {"an empty And group alone", [&](TFltr &f) { f.AddChildAnd(nullptr); },
+         {QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3")}},
+        {"an empty And group in an Or group",
+         [&](TFltr &f) {
+             TFltrIt *any = f.AddChildOr(nullptr);
+             is(f, any, "A-1");
+             f.AddChildAnd(any);
+         },
+         {QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3")}},
+        {"a condition without SQL form in an Or group",
+         [&](TFltr &f) {
+             TFltrIt *any = f.AddChildOr(nullptr);
+             is(f, any, "A-1");
+             Cond(f, any, num, fitBetween, fitvConst, QStringLiteral("A"));
+         },
+         {QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3")}},
+        {"an empty Or group in an And group",
+         [&](TFltr &f) {
+             TFltrIt *all = f.AddChildAnd(nullptr);
+             is(f, all, "A-2");
+             f.AddChildOr(all);
+         },
+         {QStringLiteral("A-2")}},
+        {"an Or group of conditions",
+         [&](TFltr &f) {
+             TFltrIt *any = f.AddChildOr(nullptr);
+             is(f, any, "A-1");
+             is(f, f.AddChildAnd(any), "A-3");
+         },
+         {QStringLiteral("A-1"), QStringLiteral("A-3")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFltr f;
+        c.build(f);
+        EXPECT_NO_THROW(f.Check());
+        TSQL sql;
+        sql.NoAcc = true;
+        sql.SetObj(O(QStringLiteral("ORDERS")));
+        sql.AddFld(num);
+        sql.AddFltr(&f);
+        QStringList rows = Rows(sql);
+        rows.sort();
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(Rows(sql, true), QStringList{QString::number(c.rows.size())});
+    }
 }
 
 TEST_F(Builder, ParametersTakeConstantsAndTheServiceClock)
