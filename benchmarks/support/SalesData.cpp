@@ -11,6 +11,7 @@ namespace SalesData {
 QString Path()
 {
     return BenchData(QStringLiteral("sales.fdb"), QStringLiteral("BenchSales"), QStringLiteral("1.%1").arg(TDB::DbVersion), [](TDB &db) {
+        db.SetCatalog(std::make_unique<TObjList>(db));
         TestConfigurator c(db);
         c.AddObj(QStringLiteral("CUST"), QStringLiteral("Покупатель"));
         c.AddFld(QStringLiteral("CUST"), QStringLiteral("CUST_NAME"), ftStr, QStringLiteral("Название"));
