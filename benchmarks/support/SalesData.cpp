@@ -11,7 +11,6 @@ namespace SalesData {
 QString Path()
 {
     return BenchData(QStringLiteral("sales.fdb"), QStringLiteral("BenchSales"), QStringLiteral("1.%1").arg(TDB::DbVersion), [](TDB &db) {
-        db.SetCatalog(std::make_unique<TObjList>(db));
         TestConfigurator c(db);
         c.AddObj(QStringLiteral("CUST"), QStringLiteral("Покупатель"));
         c.AddFld(QStringLiteral("CUST"), QStringLiteral("CUST_NAME"), ftStr, QStringLiteral("Название"));
@@ -49,7 +48,9 @@ QString Path()
 void Open(TDB &ADB)
 {
     OpenBenchDb(ADB, Path());
+    // The catalog is read as at a login: the rights below refer to its objects.
     ADB.SetCatalog(std::make_unique<TObjList>(ADB));
+    ADB.Load();
     ADB.CurrentUserId = ADB.SelVals(QStringLiteral("USR_ID"), QStringLiteral("USR"), {QStringLiteral("USR_LOGIN")},
                                     {QStringLiteral("admin")})
                             .toInt();
