@@ -15,12 +15,15 @@
 #include "client/output/MDIST.h"
 #include "client/output/PnST.h"
 #include "client/workspace/FltrMenuFill.h"
+#include "client/workspace/FmCrd.h"
 #include "client/workspace/PnBotBtns.h"
+#include "client/workspace/PnCtrl.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnObjTree.h"
 #include "client/workspace/PnTbl.h"
 #include "client/workspace/VT.h"
+#include "client/workspace/WinCtrl.h"
 #include "tests/engine/UserObjects.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
@@ -320,6 +323,21 @@ TEST_F(PnSTTest, SavedFiltersCheckedByDefaultAndForcedOnesOfOthersNarrowTheRepor
     pn.BuildReport();
     EXPECT_EQ(ReportRows(pn), (QStringList{QStringLiteral("ООО «Северный ветер»"), QStringLiteral("АО «Вектор»"),
                                           QStringLiteral("Итого")}));
+
+    // The quick filter (the button itself): a card of orders; with it the default filter is off.
+    OnNextModal([](QWidget *w) {
+        auto *fm = qobject_cast<TFmCrd *>(w);
+        ASSERT_NE(fm, nullptr);
+        QLineEdit *e = fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_NUM"))->Edit();
+        QTest::keyClicks(e, QStringLiteral("2024-004"));
+        QTest::keyClick(e, Qt::Key_Return);
+    });
+    pn.FltrBtn()->Click();
+    EXPECT_TRUE(pn.FltrActive());
+    pn.BuildReport();
+    EXPECT_EQ(ReportRows(pn), (QStringList{QStringLiteral("АО «Вектор»"), QStringLiteral("Итого")}));
+    FltrEntry(pn, QStringLiteral("Сбросить"))->trigger();
+
     FltrEntry(pn, QStringLiteral("Чужой"))->trigger();
     pn.BuildReport();
     // Without order 003 the first client keeps order 001 only (still the larger total).
