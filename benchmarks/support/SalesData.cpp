@@ -48,7 +48,9 @@ QString Path()
 void Open(TDB &ADB)
 {
     OpenBenchDb(ADB, Path());
+    // The catalog is read as at a login: the rights below refer to its objects.
     ADB.SetCatalog(std::make_unique<TObjList>(ADB));
+    ADB.Load();
     ADB.CurrentUserId = ADB.SelVals(QStringLiteral("USR_ID"), QStringLiteral("USR"), {QStringLiteral("USR_LOGIN")},
                                     {QStringLiteral("admin")})
                             .toInt();

@@ -4,6 +4,7 @@
 #include "client/catalog/TblIt.h"
 #include "client/catalog/TblTree.h"
 #include "client/core/DB.h"
+#include "client/engine/SecretFld.h"
 #include "foundation/firebird/FbStatement.h"
 
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ bool TExport::RunQuery(FbStatement &AQuery, const QList<TExportColumn> &AColumns
             if (AQuery.eof())
                 return false;
             for (const TExportColumn &c : AColumns)
-                AValues << ValueText(AQuery.field(c.Index), c.FldType);
+                AValues << (c.Secret ? SecretText(AQuery.field(c.Index)) : ValueText(AQuery.field(c.Index), c.FldType));
             return true;
         });
         AQuery.close();
@@ -145,6 +146,6 @@ QList<TExportColumn> TExport::ViewExportColumns(const TTblTree &ATree, bool AUse
 {
     QList<TExportColumn> out;
     for (TTblIt *it : ViewColumns(ATree, AUserColumns))
-        out << TExportColumn{it->Capt(), it->ColNum, it->Fld()->FldType()};
+        out << TExportColumn{it->Capt(), it->ColNum, it->Fld()->FldType(), IsSecretFld(it->Fld())};
     return out;
 }

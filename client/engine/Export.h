@@ -24,6 +24,8 @@ struct TExportColumn
     QString Capt;
     int Index = -1;
     TFldType FldType = ftStr;
+    // A column holding a secret (a password hash): written as the grid shows it, never the stored value.
+    bool Secret = false;
 };
 
 // Writes rows to a tab-separated export file (TExportFile): the work of the export dialog and of "dbadmin export",

@@ -5,6 +5,7 @@
 #include "client/core/DB.h"
 #include "client/engine/Join.h"
 #include "client/engine/SQL.h"
+#include "client/engine/SecretFld.h"
 #include "foundation/DateSerial.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -331,6 +332,8 @@ QString TPivot::CaptText(const Variant &ACapt, bool APlain, TFld *AFld) const
         return QString();
     if (APlain || !AFld)
         return ACapt.toString();
+    if (IsSecretFld(AFld))
+        return SecretText(ACapt);
     return DB().VarToStrByFldType(ACapt, AFld->FldType(), true);
 }
 

@@ -4,6 +4,7 @@
 #include "client/catalog/Obj.h"
 #include "client/catalog/TblIt.h"
 #include "client/engine/SQL.h"
+#include "client/engine/SecretFld.h"
 #include "client/output/PnExport.h"
 #include "client/workspace/CenterForm.h"
 #include "client/workspace/PnTbl.h"
@@ -38,7 +39,7 @@ void TFmExport::Execute(TPnTbl *APnTbl)
     TTblModel *model = APnTbl->Model();
     pn->TblColumn = [model](int ALogical) {
         TTblIt *it = model->Column(ALogical);
-        return TExportColumn{it->Capt(), it->ColNum, it->Fld() ? it->Fld()->FldType() : ftStr};
+        return TExportColumn{it->Capt(), it->ColNum, it->Fld() ? it->Fld()->FldType() : ftStr, IsSecretFld(it->Fld())};
     };
     CenterForm(APnTbl->Grid(), &fm);
     fm.ShowModal();

@@ -250,3 +250,24 @@ TEST_F(Export, AnExportedFileImportsIntoAnEmptyCopyAsTheSameRows)
         EXPECT_EQ(got[2], QStringLiteral("<null>|<null>|<null>|<null>|<null>|<null>"));
     }
 }
+
+TEST_F(Export, APasswordColumnIsWrittenAsTheGridShowsItNeverItsStoredHash)
+{
+    TObj *usr = u.Catalog().GetObjByTable(QStringLiteral("USR"));
+    u.db.StartTransaction();
+    const QString hash = QStringLiteral("7C4A8D09CA3762AF61E59520943DC26494F8941B");
+    u.db.InsRow(QStringLiteral("USR"),
+                {QStringLiteral("USR_LOGIN"), QStringLiteral("USR_NAME"), QStringLiteral("USR_PAS")},
+                {QStringLiteral("kassir"), QStringLiteral("Кассир"), hash}, true);
+    u.db.CommitTransaction();
+    TTblTree view;
+    view.Root = std::make_unique<TTblIt>(u.Catalog());
+    view.Root->AddChild(usr->GetFldByField(QStringLiteral("USR_LOGIN")))->SetPos(0);
+    view.Root->AddChild(usr->GetFldByField(QStringLiteral("USR_PAS")))->SetPos(1);
+    const QString path = Path("users.txt");
+
+    ASSERT_TRUE(ExportRows(usr->Id(), view, path, TExportEncoding::Utf8));
+    const QString text = QString::fromUtf8(Bytes(path));
+    EXPECT_FALSE(text.contains(hash, Qt::CaseInsensitive)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("kassir\t••••••"))) << qPrintable(text);
+}
