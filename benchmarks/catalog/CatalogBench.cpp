@@ -11,6 +11,7 @@
 // Lookups by id and by table name are timed on a catalog of 100 objects and on one of 1,000; constant time shows
 // as a growth ratio near 1.
 
+#include "benchmarks/support/BenchMain.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -226,7 +227,7 @@ Measured Run(const Sizes &sz, bool timeLoad)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
+    return RunBench("bench_catalog", [] {
         const Measured big = Run({1000, 20, 3, 500}, true);
         std::printf("catalog: %d objects, %d fields, %d links, %d formula nodes (with the catalog's own tables)\n",
                     big.objects, big.fields, big.links, big.nodes);
@@ -237,9 +238,5 @@ int main(int argc, char **argv)
         std::printf("lookup by id or table: %.0f ns with %d objects, %.0f ns with %d objects\n", small.lookupNs,
                     small.objects, big.lookupNs, big.objects);
         std::printf("ratio catalog_lookup_growth_10x %.3f goal 2\n", big.lookupNs / small.lookupNs);
-    } catch (...) {
-        std::fprintf(stderr, "bench_catalog: %s\n", qPrintable(ErrorText(std::current_exception())));
-        return 1;
-    }
-    return 0;
+    });
 }

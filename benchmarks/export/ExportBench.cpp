@@ -9,6 +9,7 @@
 // Three rounds, interleaved; each figure is the median round (wall clock). The heap in use is sampled while the
 // export runs (every 50 ms): its peak growth against the file's size shows that the rows are not held.
 
+#include "benchmarks/support/BenchMain.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "benchmarks/support/SalesData.h"
 #include "client/catalog/Fld.h"
@@ -126,11 +127,5 @@ void Run()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        Run();
-    } catch (...) {
-        std::fprintf(stderr, "bench_export: %s\n", qPrintable(ErrorText(std::current_exception())));
-        return 1;
-    }
-    return 0;
+    return RunBench("bench_export", Run);
 }

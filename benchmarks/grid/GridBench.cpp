@@ -10,6 +10,7 @@
 // The database is built once into bench-data/ beside the build's bin folder and reused while it is complete.
 
 #include "benchmarks/support/BenchDb.h"
+#include "benchmarks/support/BenchMain.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -200,11 +201,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    try {
+    return RunBench("bench_grid", [] {
         Run(BenchData(QStringLiteral("grid-1m.fdb"), QStringLiteral("bench_grid"), DataVersion, Fill));
-    } catch (...) {
-        std::fprintf(stderr, "bench_grid: %s\n", qPrintable(ErrorText(std::current_exception())));
-        return 1;
-    }
-    return 0;
+    });
 }

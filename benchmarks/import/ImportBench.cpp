@@ -12,6 +12,7 @@
 // while the import runs (every 50 ms): its peak growth shows that the file is not held in memory.
 
 #include "benchmarks/support/BenchDb.h"
+#include "benchmarks/support/BenchMain.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/FrmlIt.h"
@@ -238,11 +239,5 @@ void Run()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        Run();
-    } catch (...) {
-        std::fprintf(stderr, "bench_import: %s\n", qPrintable(ErrorText(std::current_exception())));
-        return 1;
-    }
-    return 0;
+    return RunBench("bench_import", Run);
 }

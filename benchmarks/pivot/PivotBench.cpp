@@ -9,6 +9,7 @@
 //   fetched.
 // Three rounds, interleaved; each figure is the median round (wall clock).
 
+#include "benchmarks/support/BenchMain.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "benchmarks/support/SalesData.h"
 #include "client/catalog/Fld.h"
@@ -83,11 +84,5 @@ void Run()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        Run();
-    } catch (...) {
-        std::fprintf(stderr, "bench_pivot: %s\n", qPrintable(ErrorText(std::current_exception())));
-        return 1;
-    }
-    return 0;
+    return RunBench("bench_pivot", Run);
 }

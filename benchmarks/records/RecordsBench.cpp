@@ -12,6 +12,7 @@
 // with the process's processor time per row beside it (the engine runs in this process), the database embedded on
 // the local disk.
 
+#include "benchmarks/support/BenchMain.h"
 #include "client/catalog/Dep.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/FrmlIt.h"
@@ -224,11 +225,5 @@ void Run()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        Run();
-    } catch (...) {
-        std::fprintf(stderr, "bench_records: %s\n", qPrintable(ErrorText(std::current_exception())));
-        return 1;
-    }
-    return 0;
+    return RunBench("bench_records", Run);
 }

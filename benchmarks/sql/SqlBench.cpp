@@ -13,6 +13,7 @@
 // The database is built once into bench-data/ beside the build's bin folder and reused while it is complete.
 
 #include "benchmarks/support/BenchDb.h"
+#include "benchmarks/support/BenchMain.h"
 #include "benchmarks/support/BenchTiming.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -276,11 +277,7 @@ void Run(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
+    return RunBench("bench_sql", [] {
         Run(BenchData(QStringLiteral("sql-1m.fdb"), QStringLiteral("bench_sql"), DataVersion, Fill));
-    } catch (...) {
-        std::fprintf(stderr, "bench_sql: %s\n", qPrintable(ErrorText(std::current_exception())));
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -89,9 +89,16 @@ void TMDIPlacement::Place(QMdiSubWindow *ASub, const QString &AKey)
     normal = FitInto(normal, area);
     ASub->setGeometry(normal);
     ASub->setProperty(NormalProperty, normal);
-    ASub->show();
-    if (maximized)
+    if (maximized || ASub->isMaximized()) {
         ASub->showMaximized();
+        // Opened while the active window is maximised, the area has already made it maximised, and the size set
+        // above would leave it flagged so at its normal size: it is given the whole area.
+        const QRect whole(QPoint(0, 0), m_area->viewport()->size());
+        if (ASub->isMaximized() && ASub->geometry() != whole)
+            ASub->setGeometry(whole);
+    } else {
+        ASub->show();
+    }
 }
 
 bool TMDIPlacement::eventFilter(QObject *AWatched, QEvent *AEvent)

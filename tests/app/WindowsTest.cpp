@@ -172,6 +172,24 @@ TEST(Windows, DataWindowsOpenUsableComeBackWhereTheyWereLeftAndKeepTheirStateWhe
     EXPECT_TRUE(orders->isMaximized());
     EXPECT_EQ(form->mdiArea()->subWindowList().size(), 2);
 
+    // Opened while another one is maximised, a window left at its normal size comes up maximised as well, filling the
+    // area.
+    orders->showNormal();
+    clients = openData(*form, QStringLiteral("Клиенты"));
+    clients->showNormal();
+    QApplication::processEvents();
+    clients->close();
+    QApplication::processEvents();
+    orders = openData(*form, QStringLiteral("Заказы"));
+    orders->showMaximized();
+    QApplication::processEvents();
+    clients = openData(*form, QStringLiteral("Клиенты"));
+    ASSERT_NE(clients, nullptr);
+    EXPECT_TRUE(clients->isMaximized());
+    EXPECT_EQ(rectText(clients->geometry()), rectText(area)) << "maximised " << clients->isMaximized();
+    clients->close();
+    QApplication::processEvents();
+
     // Closed maximised, it opens maximised, and restoring brings back the size it had before.
     orders->close();
     QApplication::processEvents();
