@@ -138,14 +138,18 @@ TPnCrdDesig::TPnCrdDesig(QWidget *AOwner) : TSPanel(AOwner)
     auto label = [this](const char *AText, int ALeft, int ATop) {
         auto *l = new QLabel(QString::fromUtf8(AText), ParamPanel);
         l->move(ALeft, ATop);
+        return l;
     };
     label("Координаты", 15, 5);
     label("Размеры", 121, 5);
-    label("Позиция контрола", 9, 125);
+    // Two lines, clear of the buttons that start at 105.
+    QLabel *pos = label("Позиция контрола", 9, 117);
+    pos->setWordWrap(true);
+    pos->resize(92, 2 * pos->fontMetrics().height() + 2);
     label("Тип контрола:", 8, 232);
     auto box = [this](const char *AText, int ATop) {
         auto *c = new QCheckBox(QString::fromUtf8(AText), ParamPanel);
-        c->setGeometry(8, ATop, 184, 17);
+        c->setGeometry(8, ATop, 228 - 16, 17);
         connect(c, &QCheckBox::clicked, this, [this, c](bool AOn) { SetRule(c, AOn); });
         return c;
     };
@@ -153,8 +157,8 @@ TPnCrdDesig::TPnCrdDesig(QWidget *AOwner) : TSPanel(AOwner)
     cbROEdt = box("Только чтение при изменении", 183);
     cbMand = box("Требовать заполнения", 206);
     cbCtrlType = new QComboBox(ParamPanel);
-    cbCtrlType->move(88, 229);
-    cbCtrlType->resize(228 - 88 - 8, cbCtrlType->sizeHint().height());
+    cbCtrlType->move(8, 250);
+    cbCtrlType->resize(228 - 16, cbCtrlType->sizeHint().height());
     connect(cbCtrlType, &QComboBox::activated, this, [this](int AIndex) {
         try {
             SetFocusedType(TCtrlType(cbCtrlType->itemData(AIndex).toInt()));
@@ -433,7 +437,26 @@ void TPnCrdDesig::Move(TArrow AArrow)
         break;
     }
     ApplyGeometry(w);
+    FitCard();
     FModified = true;
+}
+
+// The card grows to show every control of its root with a margin of 8 below; it never shrinks by itself (the
+// designer has no frame to drag, and a control moved out of sight would be lost to the user).
+void TPnCrdDesig::FitCard()
+{
+    if (!FFmCrd)
+        return;
+    QWidget *area = FFmCrd->PnCtrl();
+    int need = 0;
+    for (QObject *o : area->children())
+        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isHidden())
+            need = std::max(need, c->geometry().bottom() + 1 + 8);
+    const int grow = need - area->height();
+    if (grow <= 0)
+        return;
+    area->resize(area->width(), need);
+    FFmCrd->resize(FFmCrd->width(), FFmCrd->height() + grow);
 }
 
 QList<TFld *> TPnCrdDesig::FreeFields() const
@@ -669,6 +692,7 @@ TWinCtrl *TPnCrdDesig::AddControl(std::unique_ptr<TCtrl> ACtrl)
     vt->setCurrentItem(item);
     item->setSelected(true);
     RefreshParams();
+    FitCard();
     FModified = true;
     return w;
 }
@@ -731,6 +755,7 @@ void TPnCrdDesig::SetFocusedType(TCtrlType AType)
     pw->Insert(at, pw->Take(nw));
     item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(nw)));
     RefreshParams();
+    FitCard();
     FModified = true;
 }
 
@@ -800,6 +825,7 @@ void TPnCrdDesig::Drop(TWinCtrl *S, TWinCtrl *T)
     }
     vt->setUpdatesEnabled(true);
     vt->setCurrentItem(sItem);
+    FitCard();
     FModified = true;
 }
 

@@ -91,6 +91,7 @@ private:
     void Unbind(TWinCtrl *AWinCtrl);
     void Reparent(TWinCtrl *AWinCtrl, TWinCtrl *AParent, int AIndex);
     void RenameAsk();
+    void FitCard();
 
     Variant FCrdId = Variant::null();
     std::unique_ptr<TFmCrd> FFmCrd;

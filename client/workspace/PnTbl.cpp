@@ -169,20 +169,24 @@ QTreeView *TPnTbl::Grid() const
     return m_vt;
 }
 
+// The columns point into the loaded view's items: they go before another view replaces them.
 void TPnTbl::InitById(qint64 AId)
 {
+    ClearColumns();
     m_tbl->LoadById(AId);
     Setup();
 }
 
 void TPnTbl::InitBySId(TObj *AObj, TDep *ADep, const QString &ATblSId)
 {
+    ClearColumns();
     m_tbl->LoadBySId(AObj, ADep, ATblSId);
     Setup();
 }
 
 void TPnTbl::InitByUser(TObj *AObj, TDep *ADep, const Variant &AUserId)
 {
+    ClearColumns();
     m_tbl->LoadByUser(AObj, ADep, AUserId.toInt());
     Setup();
 }

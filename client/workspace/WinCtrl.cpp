@@ -325,7 +325,11 @@ void TWinCtrl::CreateControl(QWidget *AParent)
         w = AParent;
         FWinControlBorrowed = true;
         break;
-    case ctPageCon: w = new TPageCon(AParent, beLeft | beRight | beBottom); break;
+    case ctPageCon:
+        w = new TPageCon(AParent, beLeft | beRight | beBottom);
+        // Its sheets cover whatever lies under the page control on the card.
+        w->setAutoFillBackground(true);
+        break;
     case ctTab: {
         auto *pc = qobject_cast<TPageCon *>(AParent);
         if (!pc)
