@@ -8,8 +8,9 @@ void RegisterReportFltrEditor()
 {
     TPnST::AdvFltrEditor() = [](TPnST *APnST, TFltr &AResult) {
         auto *fm = APnST->findChild<TFmAdvFltr *>(QString(), Qt::FindDirectChildrenOnly);
-        // An editor made for another object (the report's object changed, or another report was loaded) goes.
-        if (fm && fm->Obj != APnST->Obj()) {
+        // An editor made for another object or another report (one was loaded since) goes; a new report keeps its
+        // editor when it is saved and gets its key.
+        if (fm && (fm->Obj != APnST->Obj() || (!fm->FldValue().isEmpty() && fm->FldValue() != APnST->Id()))) {
             delete fm;
             fm = nullptr;
         }
@@ -17,7 +18,6 @@ void RegisterReportFltrEditor()
             fm = new TFmAdvFltr(APnST->Obj(), APnST->AdvFltrFld());
             fm->setParent(APnST, fm->windowFlags());
         }
-        // A new report gets its key when it is saved.
         if (fm->FldValue() != APnST->Id())
             fm->SetFldValue(APnST->Id());
         const bool ok = fm->Execute(APnST);
