@@ -4,6 +4,7 @@
 #include "client/admin/PnPar.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
+#include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/Fltr.h"
@@ -216,14 +217,7 @@ void TFmAdvFltr::Delete()
     if (MsgDlg(QStringLiteral("Удалить фильтр?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
         return;
     TDB &db = DB();
-    db.StartTransaction();
-    try {
-        db.DelRows(QStringLiteral("FLTR"), {QStringLiteral("FLTR_ID")}, {f.Id()});
-        db.CommitTransaction();
-    } catch (...) {
-        db.RollbackTransaction();
-        throw;
-    }
+    InChangeTransaction(db, [&] { db.DelRows(QStringLiteral("FLTR"), {QStringLiteral("FLTR_ID")}, {f.Id()}); });
     New();
     ReloadList();
 }

@@ -10,12 +10,10 @@
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnObj.h"
 #include "client/workspace/VT.h"
-#include "foundation/MsgDlg.h"
 
-#include <QCloseEvent>
 #include <QMdiSubWindow>
 
-TMDIAcc::TMDIAcc(QWidget *AParent) : TMDI(AParent)
+TMDIAcc::TMDIAcc(QWidget *AParent) : TMDISaving(AParent)
 {
     MDIType = TMDIType::mtAcc;
     setWindowTitle(QStringLiteral("Права доступа"));
@@ -101,51 +99,11 @@ void TMDIAcc::UsrChanged()
     }
 }
 
-void TMDIAcc::SaveAll()
+void TMDIAcc::SaveChanges()
 {
     PnAccData->Save();
     PnAccInt->Save();
     PnAccMenu->Save();
-}
-
-void TMDIAcc::Deactivated()
-{
-    try {
-        SaveAll();
-    } catch (...) {
-        ShowCurrentException(this);
-    }
-}
-
-void TMDIAcc::showEvent(QShowEvent *event)
-{
-    TMDI::showEvent(event);
-    if (m_watching)
-        return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        m_watching = true;
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates AOld, Qt::WindowStates ANew) {
-                    if ((AOld & Qt::WindowActive) && !(ANew & Qt::WindowActive))
-                        Deactivated();
-                });
-    }
-}
-
-void TMDIAcc::closeEvent(QCloseEvent *event)
-{
-    try {
-        SaveAll();
-    } catch (...) {
-        ShowCurrentException(this);
-        if (MsgDlg(QStringLiteral("Изменения прав не сохранены. Закрыть окно без сохранения?"),
-                   TMsgDlgType::mtConfirmation, mbYes | mbNo, this)
-            != mrYes) {
-            event->ignore();
-            return;
-        }
-    }
-    TMDI::closeEvent(event);
 }
 
 void RegisterMDIAcc()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/workspace/MDI.h"
+#include "client/admin/MDISaving.h"
 
 class TPageCon;
 class TPnAccData;
@@ -14,7 +14,7 @@ class TPnUsr;
 // menu and menu windows). Choosing a user in the tree shows that user's settings in all three tabs; a group leaves
 // them without user. Each tab writes its changes when its selection changes, when the window is deactivated and
 // when it is closed; a failed write is shown and keeps the tab on its selection.
-class TMDIAcc : public TMDI
+class TMDIAcc : public TMDISaving
 {
     Q_OBJECT
 public:
@@ -22,7 +22,7 @@ public:
     ~TMDIAcc() override;
 
     // Writes the three tabs' changes (data, interface, menu); raises the first failure.
-    void SaveAll();
+    void SaveChanges() override;
 
     TPnUsr *PnUsr = nullptr;
     TPageCon *PC = nullptr;
@@ -32,15 +32,8 @@ public:
     TPnAccInt *PnAccInt = nullptr;
     TPnAccMenu *PnAccMenu = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void UsrChanged();
-    // Saves when the window stops being the active one; errors are shown.
-    void Deactivated();
-    bool m_watching = false;
 };
 
 // Makes ShowMDI open the rights window (TMDIType::mtAcc).

@@ -16,9 +16,7 @@
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnObj.h"
 #include "client/workspace/VT.h"
-#include "foundation/MsgDlg.h"
 
-#include <QCloseEvent>
 #include <QMdiSubWindow>
 
 namespace {
@@ -42,7 +40,7 @@ void addNotEmpty(TFltr &AFltr, TFltrIt *AParent, TFld *AFld)
 
 } // namespace
 
-TMDIFltr::TMDIFltr(QWidget *AParent) : TMDI(AParent)
+TMDIFltr::TMDIFltr(QWidget *AParent) : TMDISaving(AParent)
 {
     MDIType = TMDIType::mtFltr;
     setWindowTitle(QStringLiteral("Фильтры"));
@@ -196,40 +194,9 @@ void TMDIFltr::ShowFocusedFltr()
     PnAccFltr->SetFltrID(grid->IsOpen() ? grid->RecId() : Variant::null());
 }
 
-void TMDIFltr::showEvent(QShowEvent *event)
+void TMDIFltr::SaveChanges()
 {
-    TMDI::showEvent(event);
-    if (m_watching)
-        return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        m_watching = true;
-        connect(sub, &QMdiSubWindow::windowStateChanged, this,
-                [this](Qt::WindowStates AOld, Qt::WindowStates ANew) {
-                    if ((AOld & Qt::WindowActive) && !(ANew & Qt::WindowActive)) {
-                        try {
-                            PnAccFltr->Save();
-                        } catch (...) {
-                            ShowCurrentException(this);
-                        }
-                    }
-                });
-    }
-}
-
-void TMDIFltr::closeEvent(QCloseEvent *event)
-{
-    try {
-        PnAccFltr->Save();
-    } catch (...) {
-        ShowCurrentException(this);
-        if (MsgDlg(QStringLiteral("Изменения прав не сохранены. Закрыть окно без сохранения?"),
-                   TMsgDlgType::mtConfirmation, mbYes | mbNo, this)
-            != mrYes) {
-            event->ignore();
-            return;
-        }
-    }
-    TMDI::closeEvent(event);
+    PnAccFltr->Save();
 }
 
 void RegisterMDIFltr()

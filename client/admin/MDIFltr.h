@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/workspace/MDI.h"
+#include "client/admin/MDISaving.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ class TPnUsr;
 // report (tab "Сводные таблицы"), narrowed by the owner chosen in the user tree and by the object, link or report,
 // and on the right who may use the focused filter (TPnAccFltr). The rights are written when another filter is
 // focused, when the window is deactivated and when it is closed; a failed write is shown.
-class TMDIFltr : public TMDI
+class TMDIFltr : public TMDISaving
 {
     Q_OBJECT
 public:
@@ -34,10 +34,8 @@ public:
 
     // Shows the rights of the filter focused in the grid of the active tab.
     void ShowFocusedFltr();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    // Writes the focused filter's rights; raises on failure.
+    void SaveChanges() override;
 
 private:
     // The two grid filters made anew from the current choices: the kind of filter, not for developers, and the
@@ -48,7 +46,6 @@ private:
     std::unique_ptr<TFltr> FltrDat, FltrST;
     TFld *FldObj = nullptr;
     TFld *FldDep = nullptr;
-    bool m_watching = false;
 };
 
 // Makes ShowMDI open the filters window (TMDIType::mtFltr).

@@ -4,6 +4,7 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
+#include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/core/SqlIdent.h"
@@ -188,14 +189,7 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
     if (isNew) {
         if (type == ftBool && !virt) {
             // Existing rows of a new Boolean column read false; without this they stay empty.
-            db.StartTransaction();
-            try {
-                db.UpdRows(obj->Table(), {item(ARec, "FLD_FIELD")->AsString()}, {0}, {}, {});
-                db.CommitTransaction();
-            } catch (...) {
-                db.RollbackTransaction();
-                throw;
-            }
+            InChangeTransaction(db, [&] { db.UpdRows(obj->Table(), {item(ARec, "FLD_FIELD")->AsString()}, {0}, {}, {}); });
         }
         fld = CatalogRows::AddFld(obj, ARec.RecId());
         if (depId)
@@ -285,13 +279,6 @@ void DropFld(TFld *AFld)
 {
     CheckDeleteFld(AFld);
     TDB &db = DB();
-    db.StartTransaction();
-    try {
-        DeleteFld(AFld);
-        db.CommitTransaction();
-    } catch (...) {
-        db.RollbackTransaction();
-        throw;
-    }
+    InChangeTransaction(db, [&] { DeleteFld(AFld); });
     AfterDeleteFld(AFld);
 }

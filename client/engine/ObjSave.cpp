@@ -5,6 +5,7 @@
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/catalog/ObjValue.h"
+#include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/core/SqlIdent.h"
@@ -385,13 +386,6 @@ void DropObj(TObj *AObj)
 {
     CheckDeleteObj(AObj);
     TDB &db = DB();
-    db.StartTransaction();
-    try {
-        DeleteObj(AObj);
-        db.CommitTransaction();
-    } catch (...) {
-        db.RollbackTransaction();
-        throw;
-    }
+    InChangeTransaction(db, [&] { DeleteObj(AObj); });
     AfterDeleteObj(AObj);
 }

@@ -3,6 +3,7 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/NestedSet.h"
 #include "client/catalog/Obj.h"
+#include "client/core/ChangeTransaction.h"
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
@@ -117,20 +118,7 @@ std::unique_ptr<TTreeGrpItem> TTreeGrp::CreateTreeItem() const
 template<typename F>
 void TTreeGrp::inTransaction(F &&f)
 {
-    TDB &db = DB();
-    db.StartTransaction();
-    try {
-        f();
-        db.CommitTransaction();
-    } catch (...) {
-        if (db.ActiveTransaction()) {
-            try {
-                db.RollbackTransaction();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    InChangeTransaction(DB(), std::forward<F>(f));
 }
 
 [[noreturn]] void TTreeGrp::changedElsewhere() const

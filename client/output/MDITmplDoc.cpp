@@ -6,6 +6,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/catalog/TblIt.h"
 #include "client/catalog/UOA.h"
+#include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/workspace/Align.h"
@@ -258,15 +259,8 @@ void TMDITmplDoc::NewTemplateClick()
     if (!EditStrDlg(QStringLiteral("Новый шаблон"), name, this) || name.trimmed().isEmpty())
         return;
     TDB &db = DB();
-    db.StartTransaction();
-    qint64 id = 0;
-    try {
-        id = db.InsRow(QStringLiteral("TMDC"), {QStringLiteral("TMDC_NAME")}, {name.trimmed()}, true);
-        db.CommitTransaction();
-    } catch (...) {
-        db.RollbackTransaction();
-        throw;
-    }
+    const qint64 id = InChangeTransaction(
+        db, [&] { return db.InsRow(QStringLiteral("TMDC"), {QStringLiteral("TMDC_NAME")}, {name.trimmed()}, true); });
     m_pnTbl->Close();
     m_pnTbl->Open(id);
     RowFocusChanged();
@@ -280,14 +274,7 @@ void TMDITmplDoc::DeleteTemplateClick()
     if (MsgDlg(QStringLiteral("Удалить шаблон?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
         return;
     TDB &db = DB();
-    db.StartTransaction();
-    try {
-        db.DelRows(QStringLiteral("TMDC"), {QStringLiteral("TMDC_ID")}, {id}, 1);
-        db.CommitTransaction();
-    } catch (...) {
-        db.RollbackTransaction();
-        throw;
-    }
+    InChangeTransaction(db, [&] { db.DelRows(QStringLiteral("TMDC"), {QStringLiteral("TMDC_ID")}, {id}, 1); });
     m_pnTbl->Close();
     m_pnTbl->Open();
     RowFocusChanged();

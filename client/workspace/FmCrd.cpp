@@ -4,6 +4,7 @@
 #include "client/catalog/Dep.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
+#include "client/core/ChangeTransaction.h"
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
 #include "client/workspace/CenterForm.h"
@@ -209,15 +210,8 @@ void TFmCrd::Save()
     const bool isNew = rec->New;
     if (isNew || rec->CanAcc(aEdit)) {
         FPnCtrl->CheckMand();
-        DB().StartTransaction();
-        try {
-            TWaitCursor wait;
-            FPnCtrl->Post();
-            DB().CommitTransaction();
-        } catch (...) {
-            DB().RollbackTransaction();
-            throw;
-        }
+        TWaitCursor wait;
+        InChangeTransaction(DB(), [&] { FPnCtrl->Post(); });
     }
     rec->New = false;
     rec->SetModifiedFalse();

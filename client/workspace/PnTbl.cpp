@@ -1,12 +1,13 @@
 #include "client/workspace/PnTbl.h"
 
-#include "client/catalog/Dep.h"
 #include "client/catalog/Ctrl.h"
+#include "client/catalog/Dep.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/catalog/TblIt.h"
 #include "client/catalog/UOA.h"
+#include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/FldValue.h"
@@ -1226,14 +1227,7 @@ void TPnTbl::ChangeGrpId(const Variant &AGrpId)
     rec.SetObj(obj);
     rec.SetRecId(RecId().toInt());
     rec.RecItemByFld(treeLink->ChildFld())->SetValue(AGrpId);
-    DB().StartTransaction();
-    try {
-        rec.Post();
-        DB().CommitTransaction();
-    } catch (...) {
-        DB().RollbackTransaction();
-        throw;
-    }
+    InChangeTransaction(DB(), [&] { rec.Post(); });
     RemoveFocusedRow();
 }
 
