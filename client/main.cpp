@@ -2,6 +2,7 @@
 #include "client/admin/ConfCards.h"
 #include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
+#include "client/app/ReportFltrEditor.h"
 #include "client/core/LocalFormat.h"
 #include "client/output/FmExport.h"
 #include "client/output/FmImport.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     RegisterMDIST();
     RegisterConfCards();
     RegisterAdvFltrEditor();
+    RegisterReportFltrEditor();
 
     TMainForm form;
     form.show();

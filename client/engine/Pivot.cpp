@@ -166,7 +166,7 @@ void TPivot::Build()
     sql.SetObj(Obj);
     TAxisReader rowReader(Row, sql), colReader(Col, sql);
     const int datCol = sql.AddSelFld(Dat.Fld, sql.AddJoin(Dat.Fld, Dat.Path, false));
-    sql.AddHideFltrs();
+    sql.AddHideFltrs(FltrSaveList);
     if (OnAddFltrs)
         OnAddFltrs(sql);
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class TFltrSaveList;
 class TObj;
 class TSQL;
 
@@ -32,8 +33,9 @@ using TRowList = std::vector<TRow>;
 //   p.Build();
 //   for (int r = 0; r < p.RowCount(); ++r) ... p.RowText(r), p.CellText(r, c)
 //
-// The select reads the rows the current user may see, with the object's hidden filters and whatever OnAddFltrs
-// adds (saved filters, the quick or advanced filter). Errors are ExceptionPos: "Для построения отчета необходимо
+// The select reads the rows the current user may see, with the filters that always apply (TSQL::AddHideFltrs: the
+// object's and those of the report's saved filters in FltrSaveList) and whatever OnAddFltrs adds (the chosen saved
+// filters, the quick or advanced filter). Errors are ExceptionPos: "Для построения отчета необходимо
 // выбрать объект.", "Для построения отчета необходимо выбрать поле данных.", and those of the statement. UI thread.
 class TPivot
 {
@@ -45,7 +47,9 @@ public:
 
     TObj *Obj = nullptr;
     TPivotAxis Row, Col, Dat;
-    // Called with the report's statement after its columns and the object's hidden filters are added: adds further
+    // The report's saved filters (not owned; may be null): their forced entries apply to the report.
+    const TFltrSaveList *FltrSaveList = nullptr;
+    // Called with the report's statement after its columns and the forced filters are added: adds further
     // filters (their parameters are bound by the statement builder).
     std::function<void(TSQL &)> OnAddFltrs;
 

@@ -6,8 +6,13 @@
 #include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/Fltr.h"
+#include "client/engine/FltrList.h"
+#include "client/engine/FltrSaveList.h"
 #include "client/engine/PivotStore.h"
 #include "client/output/FmExport.h"
+#include "client/workspace/FltrMenuFill.h"
+#include "client/workspace/FmCrd.h"
 #include "client/workspace/Align.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
@@ -54,9 +59,14 @@ void Guarded(QWidget *AWidget, F &&AWork)
 
 } // namespace
 
-TPnST::TPnST(QWidget *AParent) : TSPanel(AParent)
+TPnST::TPnST(QWidget *AParent)
+    : TSPanel(AParent), m_fltrSaveList(std::make_unique<TFltrSaveList>()), m_userFltr(std::make_unique<TFltr>()),
+      m_fltrList(std::make_unique<TFltrList>())
 {
     setObjectName(QStringLiteral("PnST"));
+    m_advFltrFld = ObjList().GetObjByTable(QStringLiteral("FLTR"))->GetFldByField(QStringLiteral("ST_ID"));
+    m_pivot.FltrSaveList = m_fltrSaveList.get();
+    m_pivot.OnAddFltrs = [this](TSQL &ASQL) { AddFltrs(ASQL); };
     ::SetAlign(this, TAlign::alClient);
     m_pc = new TPageCon(this, 0);
     ::SetAlign(m_pc, TAlign::alClient);
@@ -68,6 +78,9 @@ TPnST::TPnST(QWidget *AParent) : TSPanel(AParent)
     ::SetAlign(m_paramToolBar, TAlign::alTop);
     m_paramToolBar->AddBtn(TBtnType::btExecute, QStringLiteral("Построить"), [this](QObject *) { BuildReport(); });
     m_btNew = m_paramToolBar->AddBtn(TBtnType::btNew, QStringLiteral("Новый"), [this](QObject *) { NewReport(); });
+    m_tbFltr = m_paramToolBar->AddBtnFltr([this](QObject *) { QuickFltr(); }, [this](QObject *) { ResetFltr(); },
+                                          [this](QObject *) { AdvFltr(); }, bool(AdvFltrEditor()));
+    m_btAdvFltr = m_paramToolBar->GetByBtnType(TBtnType::btAdvFltr);
     m_btSave = m_paramToolBar->AddBtn(TBtnType::btSave, QStringLiteral("Сохранить"), [this](QObject *) { SaveReport(); });
     m_btSaveAs =
         m_paramToolBar->AddBtn(TBtnType::btSaveAs, QStringLiteral("Сохранить как"), [this](QObject *) { SaveReportAs(); });
@@ -103,6 +116,7 @@ TPnST::TPnST(QWidget *AParent) : TSPanel(AParent)
     FillObjects();
     for (TArea a : {arRow, arCol, arDat})
         ShowAxis(a);
+    FillFltrMenu(true);
     UpdateButtons();
     m_pc->SetActiveTabSh(m_paramTS);
 }
@@ -214,8 +228,12 @@ bool TPnST::SetObj(TObj *AObj)
                 return false;
             }
             PivotStore::DeleteFltrs(FId.toInt());
+            m_fltrSaveList->Load(m_advFltrFld, FId);
+            FillFltrMenu(true);
         }
     }
+    ClearUserFltr();
+    UpdateFltrBtn();
     m_pivot.Obj = AObj;
     for (TArea a : {arRow, arCol, arDat}) {
         Axis(a).Clear();
@@ -319,6 +337,9 @@ void TPnST::SetId(const Variant &AId)
     m_filling = false;
     for (TArea a : {arRow, arCol, arDat})
         ShowAxis(a);
+    ClearUserFltr();
+    m_fltrSaveList->Load(m_advFltrFld, FId);
+    FillFltrMenu(true);
 }
 
 void TPnST::BuildReport()
@@ -400,8 +421,14 @@ void TPnST::SaveReportAs()
     const Variant id = OnNeedId ? OnNeedId() : Variant::null();
     if (id.isEmpty())
         return;
-    if (!FId.isNull())
+    if (!FId.isNull()) {
         PivotStore::CopyFltrs(FId.toInt(), id.toInt());
+        m_fltrSaveList->Load(m_advFltrFld, id);
+        FltrMenuFill(m_paramToolBar, m_tbFltr, *m_fltrSaveList, true, true,
+                     [this](QObject *AItem) { SavedFltrClick(AItem); });
+        ClearUserFltr();
+        UpdateFltrBtn();
+    }
     FId = id;
     PivotStore::Save(m_pivot, FId.toInt());
     SetReadOnly(false);

@@ -5,11 +5,17 @@
 #include "foundation/Variant.h"
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStandardItemModel;
+class TFld;
+class TFltr;
+class TFltrList;
+class TFltrSaveList;
+class TFmCrd;
 class TMyToolBar;
 class TMyToolBtn;
 class TObj;
@@ -21,7 +27,9 @@ class TVT;
 // The report panel of the reports window: the "Параметры" tab (tool bar, the object, the three drop areas for the
 // row, column and data fields with their date groupings, the object's field tree as the drag source) and the
 // "Отчет" tab (export and the grid with totals). The report itself is a TPivot, saved definitions go through
-// PivotStore (client/engine).
+// PivotStore (client/engine). The filter button narrows the rows the report reads: the quick filter (a card of
+// the object), the advanced filter (the editor plugged in through AdvFltrEditor) and the report's saved filters
+// (FLTR rows with its ST_ID), the defaults checked when a report is loaded; the forced ones always apply.
 //
 //   auto *pn = new TPnST(this);
 //   pn->OnNeedId = [&] { return addRowThroughTheCard(); };
@@ -44,7 +52,8 @@ public:
     // Saving and changing the definition refused (a saved report the user may not edit).
     void SetReadOnly(bool AOn);
     bool ReadOnly() const { return m_readOnly; }
-    void SetAdvFltrReadOnly(bool AOn) { m_advFltrReadOnly = AOn; }
+    // The advanced filter refused (its menu item disabled).
+    void SetAdvFltrReadOnly(bool AOn);
     void ShowParamTabSh();
     void ShowRepTabSh();
 
@@ -67,6 +76,28 @@ public:
     void SaveReportAs();
     void NewReport();
     void ExportReport();
+
+    // The filter commands; each raises "Для использования фильтра необходимо выбрать объект." without an object.
+    void QuickFltr();
+    void AdvFltr();
+    void ResetFltr();
+    // A click on a saved filter's menu item: the check logic of the menu (TFltrMenu::Click).
+    void SavedFltrClick(QObject *AItem);
+    // Reads the report's saved filters again and lists them, keeping the checks of those still there.
+    void RefillFltrMenu();
+    // Whether the quick or advanced filter or a chosen saved filter narrows the report.
+    bool FltrActive() const;
+    TMyToolBtn *FltrBtn() const { return m_tbFltr; }
+    TFltr &UserFltr() const { return *m_userFltr; }
+    TFltrSaveList &FltrSaveList() const { return *m_fltrSaveList; }
+    // The column of FLTR that holds the report's key (ST_ID).
+    TFld *AdvFltrFld() const { return m_advFltrFld; }
+
+    // The advanced filter editor for a report (client/app plugs it in): edits the filter of APnST's object, may save
+    // it among the report's filters (APnST->AdvFltrFld() = APnST->Id()); true on OK with the filter in AResult.
+    // After a run that changed the saved filters it calls APnST->RefillFltrMenu().
+    using TAdvFltrEditor = std::function<bool(TPnST *APnST, TFltr &AResult)>;
+    static TAdvFltrEditor &AdvFltrEditor();
 
     TPivot &Pivot() { return m_pivot; }
     TPageCon *PC() const { return m_pc; }
@@ -103,6 +134,13 @@ private:
     void ShowGrid();
     void UpdateButtons();
     void LoadDefinition(qint64 AId);
+    void CheckFltrObj();
+    // Lists the report's saved filters under the filter button (the defaults checked when ADefaults).
+    void FillFltrMenu(bool ADefaults);
+    // Forgets the quick and advanced filter (and the quick-filter card, which belongs to the object).
+    void ClearUserFltr();
+    void UpdateFltrBtn();
+    void AddFltrs(TSQL &ASQL);
 
     Variant FId = Variant::null();
     TPivot m_pivot;
@@ -110,7 +148,13 @@ private:
     TPageCon *m_pc = nullptr;
     TTabSh *m_paramTS = nullptr, *m_repTS = nullptr;
     TMyToolBar *m_paramToolBar = nullptr, *m_repToolBar = nullptr;
-    TMyToolBtn *m_btNew = nullptr, *m_btSave = nullptr, *m_btSaveAs = nullptr;
+    TMyToolBtn *m_btNew = nullptr, *m_btSave = nullptr, *m_btSaveAs = nullptr, *m_tbFltr = nullptr,
+               *m_btAdvFltr = nullptr;
+    std::unique_ptr<TFltrSaveList> m_fltrSaveList;
+    std::unique_ptr<TFltr> m_userFltr;
+    std::unique_ptr<TFltrList> m_fltrList;
+    std::unique_ptr<TFmCrd> m_fltrFmCrd;
+    TFld *m_advFltrFld = nullptr;
     QLabel *m_lbObj = nullptr;
     QComboBox *m_cbObj = nullptr;
     Area m_areas[3];

@@ -12,6 +12,7 @@
 #include "client/engine/FltrMenu.h"
 #include "client/engine/FltrSaveList.h"
 #include "client/engine/Tbl.h"
+#include "client/workspace/FltrCrd.h"
 #include "client/workspace/FltrMenuFill.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/VT.h"
@@ -90,39 +91,7 @@ void TPnTbl::QuickFltr()
     if (!m_fltrFmCrd->Execute(m_vt))
         return;
     Close();
-    m_userFltr->Clear();
-    TFltrIt *root = m_userFltr->AddChildAnd(nullptr);
-    bool any = false;
-    std::function<void(TWinCtrl *)> walk = [&](TWinCtrl *wc) {
-        const TCtrl *ctrl = wc->Ctrl();
-        TFld *fld = ctrl ? ctrl->Fld() : nullptr;
-        if (fld && wc->Modified()) {
-            const Variant value = wc->Value();
-            if (!value.isEmpty()) {
-                TFltrItType type = fitEqual;
-                switch (fld->FldType()) {
-                case ftStr:
-                    type = fitContaining;
-                    break;
-                case ftPK: case ftFK: case ftBool: case ftInteg: case ftNum182: case ftNum183: case ftNum184:
-                case ftDate: case ftDateTime:
-                    type = fitEqual;
-                    break;
-                default:
-                    RaiseErr(QStringLiteral("TPnTbl.btFltrClick: Неизвестный тип поля."), this);
-                }
-                m_userFltr->AddChild(root, Variant::null(), fld, nullptr, false, type, fitvConst, value, fifNone,
-                                     nullptr, Variant::null());
-                any = true;
-            }
-        }
-        for (int i = 0; i < wc->Count(); ++i)
-            walk(wc->Items(i));
-    };
-    if (TWinCtrl *rootCtrl = m_fltrFmCrd->PnCtrl()->RootWinCtrl())
-        walk(rootCtrl);
-    if (!any)
-        m_userFltr->Clear();
+    FltrCrdToFltr(*m_fltrFmCrd, *m_userFltr, this);
     FltrMenuClick(m_tbFltr, nullptr);
     Open();
 }

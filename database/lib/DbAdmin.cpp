@@ -255,18 +255,23 @@ const QList<Command> &Commands()
                         "ничего\n"),
          importFile},
         {QStringLiteral("export"), 2, 2,
-         {QStringLiteral("as"), QStringLiteral("view"), QStringLiteral("encoding"), QStringLiteral("output")}, {},
+         {QStringLiteral("as"), QStringLiteral("view"), QStringLiteral("filter"), QStringLiteral("encoding"),
+          QStringLiteral("output")},
+         {},
          {QStringLiteral("as"), QStringLiteral("output")},
-         QStringLiteral("  export МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИД] [--encoding utf-8|cp1251] --output ФАЙЛ\n"
+         QStringLiteral("  export МЕСТО ТАБЛИЦА --as ЛОГИН [--view ИД] [--filter ИМЯ|ИД] [--encoding utf-8|cp1251] "
+                        "--output ФАЙЛ\n"
                         "                    записать строки объекта, которые пользователь видит в таблице, в файл "
                         "с табуляциями\n"
-                        "                    (по умолчанию в кодовой странице системы)\n"),
+                        "                    (по умолчанию в кодовой странице системы); с --filter - с сохраненным "
+                        "фильтром пользователя\n"),
          exportRows},
         {QStringLiteral("pivot"), 2, 2, {QStringLiteral("as"), QStringLiteral("output")}, {}, {QStringLiteral("as")},
          QStringLiteral("  pivot МЕСТО ОТЧЕТ --as ЛОГИН [--output ФАЙЛ]\n"
                         "                    построить сохраненный сводный отчет (ОТЧЕТ - код или название) и вывести "
                         "его таблицу\n"
-                        "                    с итогами в текст UTF-8 с табуляциями\n"),
+                        "                    с итогами в текст UTF-8 с табуляциями, с его сохраненными фильтрами, как "
+                        "их включает окно\n"),
          pivot},
         {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
          QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"

@@ -1,6 +1,7 @@
 #include "database/lib/ExportCommand.h"
 
 #include "database/lib/CatalogSession.h"
+#include "database/lib/SavedFltrChoice.h"
 
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -9,6 +10,7 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/DB.h"
 #include "client/engine/Export.h"
+#include "client/engine/Fltr.h"
 #include "client/engine/SQL.h"
 #include "client/engine/Tbl.h"
 #include "foundation/ExceptionPos.h"
@@ -57,6 +59,7 @@ int ExportCommand(const QString &ALocation, const QStringList &AParams, const QS
     const TExportEncoding encoding = ParseEncoding(AArgs.Encoding, codePage);
     TCatalogSession session(ALocation, AParams);
     TDB &db = session.db;
+    UseServerClock(db);
     SignIn(db, AArgs.Login);
     ObjList().LoadUOA(db.CurrentUserId, Variant::null());
     TObj *obj = ObjList().GetObjByTable(ATable.toUpper());
@@ -78,10 +81,16 @@ int ExportCommand(const QString &ALocation, const QStringList &AParams, const QS
     if (!tbl.TblTree.Root)
         RaiseErrFmt(QStringLiteral("У таблицы с кодом \"%d\" нет столбцов."), {tbl.Id()});
 
+    // The saved filters as the grid applies them when it opens, and the one asked for chosen as in its menu.
+    TSavedFltrChoice choice(QStringLiteral("OBJ_ID"), obj->Id());
+    choice.Choose(AArgs.Filter, AArgs.Login, obj->Name());
+
     TSQL sql;
     sql.SetObj(obj);
     sql.AddTbl(obj->PKFld, tbl.TblTree);
-    sql.AddHideFltrs();
+    for (TFltr *f : choice.Chosen)
+        sql.AddFltr(f);
+    sql.AddHideFltrs(&choice.Saved);
     auto q = db.CreateIBSQLS();
     q->setSQL(sql.GetSelectSQL(true, false));
     sql.SetFltrParams(*q);
@@ -96,7 +105,8 @@ int ExportCommand(const QString &ALocation, const QStringList &AParams, const QS
                      encoding == TExportEncoding::Utf8 ? QStringLiteral("UTF-8")
                                                        : QStringLiteral("кодовая страница %1").arg(
                                                              codePage ? codePage : ClientSettings::Read().AnsiCodePage))
-         << Qt::endl;
+         << Qt::endl
+         << QStringLiteral("Фильтры: %1.").arg(choice.Names()) << Qt::endl;
     AOut << exp.ProgressText() << Qt::endl << QStringLiteral("Экспорт завершен.") << Qt::endl;
     return 0;
 }

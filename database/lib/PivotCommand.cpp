@@ -1,6 +1,7 @@
 #include "database/lib/PivotCommand.h"
 
 #include "database/lib/CatalogSession.h"
+#include "database/lib/SavedFltrChoice.h"
 
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
@@ -8,6 +9,8 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/ExportFile.h"
+#include "client/engine/Fltr.h"
+#include "client/engine/SQL.h"
 #include "client/engine/Pivot.h"
 #include "client/engine/PivotStore.h"
 #include "foundation/ExceptionPos.h"
@@ -21,6 +24,7 @@ int PivotCommand(const QString &ALocation, const QStringList &AParams, const QSt
 {
     TCatalogSession session(ALocation, AParams);
     TDB &db = session.db;
+    UseServerClock(db);
     {
         auto q = db.CreateIBSQLS();
         q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
@@ -39,6 +43,15 @@ int PivotCommand(const QString &ALocation, const QStringList &AParams, const QSt
     if (pivot.Obj->UOA->NoOwn() < aReadTbl && pivot.Obj->UOA->Own() < aReadTbl)
         RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права просмотра объекта \"%s\"."),
                     {ALogin, pivot.Obj->Name()});
+    // The report's saved filters as its filter button applies them when the report is loaded: the defaults
+    // checked, the forced ones always.
+    TSavedFltrChoice choice(QStringLiteral("ST_ID"), Variant(id));
+    choice.Choose(QString(), ALogin, PivotStore::Name(id));
+    pivot.FltrSaveList = &choice.Saved;
+    pivot.OnAddFltrs = [&choice](TSQL &ASQL) {
+        for (TFltr *f : choice.Chosen)
+            ASQL.AddFltr(f);
+    };
     pivot.Build();
 
     QString text;
@@ -77,6 +90,7 @@ int PivotCommand(const QString &ALocation, const QStringList &AParams, const QSt
                 .arg(pivot.RowCount())
                 .arg(pivot.ColCount())
                 .arg(AOutput)
-         << Qt::endl;
+         << Qt::endl
+         << QStringLiteral("Фильтры: %1.").arg(choice.Names()) << Qt::endl;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "database/lib/RowsCommand.h"
 
 #include "database/lib/CatalogSession.h"
+#include "database/lib/SavedFltrChoice.h"
 
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
@@ -9,14 +10,10 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/Fltr.h"
-#include "client/engine/FltrList.h"
-#include "client/engine/FltrMenu.h"
-#include "client/engine/FltrSaveList.h"
 #include "client/engine/SQL.h"
 #include "client/engine/SecretFld.h"
 #include "client/engine/Tbl.h"
 #include "foundation/ExceptionPos.h"
-#include "foundation/Format.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 
@@ -38,32 +35,6 @@ QString yesNo(bool on)
     return on ? QStringLiteral("да") : QStringLiteral("нет");
 }
 
-// The entry of AList named by AFilter: its key, or else its name.
-const TFltrSave &namedFilter(const TFltrSaveList &AList, const QString &AFilter, const QString &ALogin,
-                             const TObj *AObj)
-{
-    bool isKey = false;
-    const qint64 key = AFilter.toLongLong(&isKey);
-    if (isKey)
-        if (const TFltrSave *s = AList.ById(key))
-            return *s;
-    const TFltrSave *found = nullptr;
-    QStringList keys;
-    for (const TFltrSave &s : AList)
-        if (s.Name == AFilter) {
-            found = &s;
-            keys << QString::number(s.Id);
-        }
-    if (keys.size() > 1)
-        RaiseErrFmt(QStringLiteral("Фильтров с названием \"%s\" несколько (коды %s). Укажите код фильтра."),
-                    {AFilter, keys.join(QStringLiteral(", "))});
-    if (!found)
-        RaiseErrFmt(QStringLiteral("Фильтр \"%s\" не найден среди фильтров объекта \"%s\", доступных пользователю "
-                                   "\"%s\"."),
-                    {AFilter, AObj->Name(), ALogin});
-    return *found;
-}
-
 } // namespace
 
 int RowsCommand(const QString &ALocation, const QStringList &AParams, const QString &ATable, const QString &ALogin,
@@ -71,16 +42,7 @@ int RowsCommand(const QString &ALocation, const QStringList &AParams, const QStr
 {
     TCatalogSession session(ALocation, AParams);
     TDB &db = session.db;
-    // Date functions of filters read the database server's clock: the tool has no service session, and the
-    // service runs beside the server.
-    db.ToolClock = [&db] {
-        auto q = db.CreateIBSQLS();
-        q->setSQL(QStringLiteral("select current_timestamp from RDB$DATABASE"));
-        q->execQuery();
-        const double now = q->field(0).toDateTime();
-        q->close();
-        return now;
-    };
+    UseServerClock(db);
 
     {
         auto q = db.CreateIBSQLS();
@@ -105,39 +67,21 @@ int RowsCommand(const QString &ALocation, const QStringList &AParams, const QStr
 
     // The saved filters as the grid applies them when it opens: the defaults checked, the forced ones, and the
     // filter asked for chosen as a click in the grid's menu would choose it.
-    TFltrSaveList saved;
-    saved.Load(ObjList().GetObjByTable(QStringLiteral("FLTR"))->GetFldByField(QStringLiteral("OBJ_ID")), obj->Id());
-    TFltrMenu menu;
-    menu.Fill(saved, true, true);
-    if (!AFilter.isEmpty()) {
-        const int index = menu.IndexOf(namedFilter(saved, AFilter, ALogin, obj).Id);
-        if (index < 0)
-            RaiseErrFmt(QStringLiteral("Фильтр \"%s\" не предлагается пользователю \"%s\" в меню таблицы."),
-                        {AFilter, ALogin});
-        if (!menu[index].Checked || menu[index].Group == TFltrMenuGroup::Temp)
-            menu.Click(index);
-    }
-    TFltrList chosen;
-    menu.Load(chosen);
-    chosen.Check(nullptr);
+    TSavedFltrChoice choice(QStringLiteral("OBJ_ID"), obj->Id());
+    choice.Choose(AFilter, ALogin, obj->Name());
 
     TSQL sql;
     sql.SetObj(obj);
     sql.AddTbl(obj->PKFld, tbl.TblTree);
-    for (TFltr *f : chosen)
+    for (TFltr *f : choice.Chosen)
         sql.AddFltr(f);
-    sql.AddHideFltrs(&saved);
+    sql.AddHideFltrs(&choice.Saved);
     const QString text = sql.GetSelectSQL(true, false);
-    QStringList names;
-    for (const TFltrMenuItem &it : menu.Items())
-        if (it.Checked)
-            names << Format(it.Forced ? QStringLiteral("%s (%d, всегда)") : QStringLiteral("%s (%d)"),
-                            {it.Save.Name, it.Save.Id});
     AOut << QStringLiteral("-- Пользователь: %1 (%2), объект: %3, таблица: %4")
                 .arg(db.CurrentUserName, ALogin, obj->Name())
                 .arg(tbl.Id())
          << Qt::endl
-         << QStringLiteral("-- Фильтры: %1").arg(names.isEmpty() ? QStringLiteral("нет") : names.join(QStringLiteral("; ")))
+         << QStringLiteral("-- Фильтры: %1").arg(choice.Names())
          << Qt::endl
          << text << Qt::endl;
 

@@ -1,3 +1,10 @@
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
+#include "client/core/CodeEnums.h"
+#include "client/core/DB.h"
+#include "client/engine/Fltr.h"
+#include "database/lib/CatalogSession.h"
 #include "database/lib/DbAdmin.h"
 #include "foundation/AnsiCodePage.h"
 #include "tests/support/database/DbAdminRun.h"
@@ -16,6 +23,34 @@ QByteArray bytes(const QString &path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// A saved filter of the orders' grid on the order number (containing ANumber, or not with ANo).
+qint64 SaveOrdFilter(const char *AName, qint64 AOwner, const char *AAccF, const char *ANumber, bool ANo)
+{
+    TFltr f;
+    f.SetName(QString::fromUtf8(AName));
+    TObj *ord = ObjList().GetObjByTable(QStringLiteral("ORD"));
+    f.SetObjId(ord->Id());
+    f.SetUsrId(AOwner);
+    f.SetAccFId(QueryValue(DB().GetDatabaseName(),
+                           QStringLiteral("select ACCF_ID from ACCF where ACCF_SID = '%1'").arg(QString::fromLatin1(AAccF))));
+    f.AddChild(nullptr, Variant::null(), ord->GetFldByField(QStringLiteral("ORD_NUM")), nullptr, ANo, fitContaining,
+               fitvConst, QString::fromLatin1(ANumber), fifNone, nullptr, Variant::null());
+    f.Save(false);
+    return f.Id().toInt();
+}
+
+// The order numbers an export file holds, sorted.
+QStringList OrderNumbers(const QByteArray &AFile)
+{
+    QStringList r;
+    for (const QString &line : QString::fromUtf8(AFile).split(QStringLiteral("\r\n")))
+        for (const QString &value : line.split(QLatin1Char('\t')))
+            if (value.startsWith(QStringLiteral("2024-")))
+                r << value;
+    r.sort();
+    return r;
 }
 
 } // namespace
@@ -67,4 +102,63 @@ TEST(DbAdminExport, WritesTheRowsTheUserSeesInEitherEncoding)
               64);
     // Nothing else was written over the last good file.
     EXPECT_EQ(bytes(file), AnsiCodePage::FromUnicode(text, 1251));
+}
+
+// --filter: the user's saved filter of the object by name or key, chosen as in the table's filter menu, besides
+// the filters the table applies when it opens (his defaults, the hidden ones of others).
+TEST(DbAdminExport, ASavedFilterNamedOrByKeyNarrowsTheRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.fdb"));
+    CreateV20Database(path);
+    ExecSql(path, QStringLiteral("update UOA set UOA_EXPORT = 1 where USR_ID = 1"));
+    ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
+                                 "(gen_id(USR_ID, 1), 'Другой', 'other', '', 1)"));
+    const qint64 other = QueryValue(path, QStringLiteral("select USR_ID from USR where USR_LOGIN = 'other'")).toInt();
+    qint64 fourth = 0;
+    {
+        TCatalogSession session(path, TestDbParams());
+        SaveOrdFilter("Без первого", 1, "PermDef", "2024-001", true);
+        SaveOrdFilter("Без второго", other, "PermDefHide", "2024-002", true);
+        fourth = SaveOrdFilter("Только четвертый", 1, "NoAccess", "2024-004", false);
+        SaveOrdFilter("Двойник", 1, "NoAccess", "2024-003", false);
+        SaveOrdFilter("Двойник", 1, "NoAccess", "2024-004", false);
+        SaveOrdFilter("Чужой", other, "NoAccess", "2024-003", false);
+    }
+    const QString file = dir.filePath(QStringLiteral("orders.txt"));
+    auto exportWith = [&](const QString &filter) {
+        QStringList args{QStringLiteral("export"), path, QStringLiteral("ORD"), QStringLiteral("--as"),
+                         QStringLiteral("admin"), QStringLiteral("--encoding"), QStringLiteral("utf-8"),
+                         QStringLiteral("--output"), file};
+        if (!filter.isEmpty())
+            args << QStringLiteral("--filter") << filter;
+        return RunDbAdmin(args);
+    };
+    const DbAdminResult plain = exportWith(QString());
+    ASSERT_EQ(plain.code, 0) << plain.err.toStdString();
+    EXPECT_EQ(OrderNumbers(bytes(file)), (QStringList{QStringLiteral("2024-003"), QStringLiteral("2024-004")}));
+    for (const QString &named : {QStringLiteral("Только четвертый"), QString::number(fourth)}) {
+        const DbAdminResult r = exportWith(named);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(OrderNumbers(bytes(file)), QStringList{QStringLiteral("2024-004")});
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Экспортировано записей: 1."))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Фильтры: Только четвертый (%1); Без первого (").arg(fourth)))
+            << r.out.toStdString();
+    }
+    // Another user's filter, an unknown one and an ambiguous name are refused and leave the last file as it was.
+    const QByteArray last = bytes(file);
+    const struct
+    {
+        const char *filter, *message;
+    } refused[] = {
+        {"Чужой", "Фильтр \"Чужой\" не найден среди фильтров объекта \"Заказ\", доступных пользователю \"admin\"."},
+        {"Нет такого", "Фильтр \"Нет такого\" не найден"},
+        {"Двойник", "Фильтров с названием \"Двойник\" несколько"},
+    };
+    for (const auto &c : refused) {
+        const DbAdminResult r = exportWith(QString::fromUtf8(c.filter));
+        EXPECT_EQ(r.code, 2) << c.filter;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    }
+    EXPECT_EQ(bytes(file), last);
 }

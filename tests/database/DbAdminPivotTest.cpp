@@ -1,5 +1,10 @@
+#include "client/catalog/Fld.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/Fltr.h"
+#include "database/lib/CatalogSession.h"
 #include "database/lib/DbAdmin.h"
 #include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
@@ -16,6 +21,27 @@ QString money(qint64 AHundredths)
 {
     TDB fmt;
     return fmt.VarToStrByFldType(Variant::fromScaled(AHundredths, 2), ftNum182, true);
+}
+
+// A saved filter on the order number (containing ANumber, or not with ANo) of the report AReport (ST_ID) or, with
+// AReport 0, of the orders' own grid.
+qint64 SaveNumberFilter(const char *AName, qint64 AReport, qint64 AOwner, const char *AAccF, const char *ANumber,
+                        bool ANo)
+{
+    TFltr f;
+    f.SetName(QString::fromUtf8(AName));
+    TObj *ord = ObjList().GetObjByTable(QStringLiteral("ORD"));
+    if (AReport)
+        f.Set(QStringLiteral("ST_ID"), Variant(AReport));
+    else
+        f.SetObjId(ord->Id());
+    f.SetUsrId(AOwner);
+    f.SetAccFId(QueryValue(DB().GetDatabaseName(),
+                           QStringLiteral("select ACCF_ID from ACCF where ACCF_SID = '%1'").arg(QString::fromLatin1(AAccF))));
+    f.AddChild(nullptr, Variant::null(), ord->GetFldByField(QStringLiteral("ORD_NUM")), nullptr, ANo, fitContaining,
+               fitvConst, QString::fromLatin1(ANumber), fifNone, nullptr, Variant::null());
+    f.Save(false);
+    return f.Id().toInt();
 }
 
 } // namespace
@@ -62,4 +88,41 @@ TEST(DbAdminPivot, PrintsTheSampleReportAsTheGridShowsIt)
     EXPECT_EQ(unknown.code, 2);
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("Отчет \"Остатки\" не найден.")));
     EXPECT_EQ(RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("1")}).code, 64);
+}
+
+// The report's saved filters apply as the reports window applies them when it loads the report: the defaults of
+// the user checked, the hidden ones of other users always; the others and the filters of the orders' own grid not.
+TEST(DbAdminPivot, AppliesTheReportsDefaultAndForcedSavedFilters)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pivot.fdb"));
+    CreateV20Database(path);
+    ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
+                                 "(gen_id(USR_ID, 1), 'Другой', 'other', '', 1)"));
+    const qint64 other = QueryValue(path, QStringLiteral("select USR_ID from USR where USR_LOGIN = 'other'")).toInt();
+    qint64 withoutVector = 0, withoutSmirnova = 0;
+    {
+        TCatalogSession session(path, TestDbParams());
+        withoutVector = SaveNumberFilter("Без Вектора", 1, 1, "TempDef", "2024-004", true);
+        withoutSmirnova = SaveNumberFilter("Без Смирновой", 1, other, "PermDefHide", "2024-002", true);
+        SaveNumberFilter("Только третий", 1, 1, "NoAccess", "2024-003", false);
+        SaveNumberFilter("Чужой", 1, other, "Perm", "2024-001", true);
+        SaveNumberFilter("Таблица заказов", 0, 1, "TempDef", "2024-002", false);
+    }
+    const QString file = dir.filePath(QStringLiteral("pivot.txt"));
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("1"), QStringLiteral("--as"),
+                                        QStringLiteral("admin"), QStringLiteral("--output"), file});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Orders 001 and 003 of the first client are left, all in March.
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("Название\t03 мес. 2024\tИтого\n"
+                             "ООО «Северный ветер»\t%1\t%1\n"
+                             "Итого\t%1\t%1\n")
+                  .arg(money(13772000)));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Фильтры: Без Вектора (%1); Без Смирновой (%2, всегда).")
+                                   .arg(withoutVector)
+                                   .arg(withoutSmirnova)))
+        << r.out.toStdString();
 }

@@ -1,20 +1,31 @@
 // The reports window: the saved reports and the sample one built, the drop areas and their groupings, changing
-// the object of a report with saved filters, saving as a new report with its filters, and the read-only rules.
+// the object of a report with saved filters, saving as a new report with its filters, the read-only rules, and the
+// filter button (saved filters checked by default, forced filters of other users, the advanced filter saved under
+// the report).
 
+#include "client/admin/FmAdvFltr.h"
+#include "client/app/ReportFltrEditor.h"
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/Fltr.h"
 #include "client/engine/PivotStore.h"
 #include "client/output/MDIST.h"
 #include "client/output/PnST.h"
+#include "client/workspace/FltrMenuFill.h"
+#include "client/workspace/FmCrd.h"
+#include "client/workspace/PnBotBtns.h"
+#include "client/workspace/PnCtrl.h"
 #include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnObjTree.h"
 #include "client/workspace/PnTbl.h"
 #include "client/workspace/VT.h"
+#include "client/workspace/WinCtrl.h"
 #include "tests/engine/UserObjects.h"
+#include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/workspace/GridShots.h"
@@ -22,8 +33,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +218,183 @@ TEST_F(PnSTTest, SaveAsCopiesTheFiltersAndReadOnlyReportsAreNotSaved)
     pn.SaveReport();
     EXPECT_EQ(pn.Id(), Variant(qint64(52)));
     EXPECT_EQ(db.Sel(QStringLiteral("select DATFLD_ID from ST where ST_ID = 52")), Variant(fld("ORD", "ORD_SUM")->Id()));
+}
+
+namespace {
+
+// The row captions of the built report, the total row last.
+QStringList ReportRows(TPnST &APn)
+{
+    QStringList r;
+    for (int i = 0; i < APn.Grid()->model()->rowCount(); ++i)
+        r << cell(APn.Grid(), i, 0);
+    return r;
+}
+
+// The filter button's entries as "name" with "+" when checked, visible ones only, in menu order.
+QStringList FltrMenu(TPnST &APn)
+{
+    QStringList r;
+    for (TMyToolBtn *item : FltrMenuItems(APn.FltrBtn()))
+        if (item->isVisible())
+            r << item->text() + (item->isChecked() ? QStringLiteral("+") : QString());
+    return r;
+}
+
+TMyToolBtn *FltrEntry(TPnST &APn, const QString &AText)
+{
+    for (TMyToolBtn *item : APn.FltrBtn()->Items)
+        if (item->text() == AText)
+            return item;
+    return nullptr;
+}
+
+// A saved filter of the sample report 1 on the order number (containing ANumber, or not with ANo).
+qint64 ReportFilter(const char *AName, const Variant &AOwner, TAccF ALevel, const char *ANumber, bool ANo)
+{
+    TFltr f;
+    f.SetName(QString::fromUtf8(AName));
+    f.Set(QStringLiteral("ST_ID"), Variant(qint64(1)));
+    f.SetUsrId(AOwner);
+    f.SetAccFId(DB().AccFToCode(ALevel));
+    f.AddChild(nullptr, Variant::null(), fld("ORD", "ORD_NUM"), nullptr, ANo, fitContaining, fitvConst,
+               QString::fromLatin1(ANumber), fifNone, nullptr, Variant::null());
+    f.Save(false);
+    return f.Id().toInt();
+}
+
+} // namespace
+
+// The sample report by client and month: "ООО «Северный ветер»" (orders 001 and 003), "ИП Смирнова А. В." (002) and
+// "АО «Вектор»" (004).
+TEST_F(PnSTTest, SavedFiltersCheckedByDefaultAndForcedOnesOfOthersNarrowTheReport)
+{
+    db.Exec(QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
+                           "(gen_id(USR_ID, 1), 'Другой', 'other', '', 1)"));
+    const Variant other = db.Sel(QStringLiteral("select USR_ID from USR where USR_LOGIN = 'other'"));
+    const Variant me = Variant(qint64(DB().CurrentUserId));
+    ReportFilter("Без Вектора", me, afTempDef, "2024-004", true);
+    ReportFilter("Только первый", me, afNoAcc, "2024-001", false);
+    ReportFilter("Без Смирновой", other, afPermDefHide, "2024-002", true);
+    // Another user's permanent filter that is not on by default, and a filter of the object's own grid: neither
+    // applies to the report.
+    ReportFilter("Чужой", other, afPerm, "2024-003", true);
+    {
+        TFltr f;
+        f.SetName(QStringLiteral("Таблица заказов"));
+        f.SetObjId(obj("ORD")->Id());
+        f.SetUsrId(me);
+        f.SetAccFId(DB().AccFToCode(afTempDef));
+        f.AddChild(nullptr, Variant::null(), fld("ORD", "ORD_NUM"), nullptr, false, fitContaining, fitvConst,
+                   QStringLiteral("2024-002"), fifNone, nullptr, Variant::null());
+        f.Save(false);
+    }
+
+    TPnST pn(nullptr);
+    pn.resize(900, 500);
+    pn.show();
+    pn.SetId(1);
+    // The other user's hidden filter is not shown; the default one is checked.
+    EXPECT_EQ(FltrMenu(pn), (QStringList{QStringLiteral("Без Вектора+"), QStringLiteral("Только первый"),
+                                         QStringLiteral("Чужой")}));
+    EXPECT_TRUE(pn.FltrActive());
+    EXPECT_TRUE(pn.FltrBtn()->Marked());
+    SaveShot(&pn, "reports-filter-button");
+    if (qEnvironmentVariableIsSet("NORVALEX_SHOTS")) {
+        pn.FltrBtn()->Menu->popup(pn.mapToGlobal(QPoint(120, 40)));
+        SaveShot(pn.FltrBtn()->Menu, "reports-filter-menu");
+        pn.FltrBtn()->Menu->hide();
+    }
+    pn.BuildReport();
+    EXPECT_EQ(ReportRows(pn), (QStringList{QStringLiteral("ООО «Северный ветер»"), QStringLiteral("Итого")}));
+
+    // Choosing another temporary filter replaces the default one; the forced one stays.
+    FltrEntry(pn, QStringLiteral("Только первый"))->trigger();
+    EXPECT_EQ(FltrMenu(pn), (QStringList{QStringLiteral("Без Вектора"), QStringLiteral("Только первый+"),
+                                         QStringLiteral("Чужой")}));
+    pn.BuildReport();
+    EXPECT_EQ(ReportRows(pn), (QStringList{QStringLiteral("ООО «Северный ветер»"), QStringLiteral("Итого")}));
+    const Variant first = db.Sel(QStringLiteral("select ORD_SUM from ORD where ORD_NUM = '2024-001'"));
+    EXPECT_EQ(cell(pn.Grid(), 1, 2), DB().VarToStrByFldType(first, ftNum182, true)); // March only: the total column
+
+    // "Сбросить": the chosen filters off, the forced one still in force; a permanent one switched on.
+    FltrEntry(pn, QStringLiteral("Сбросить"))->trigger();
+    EXPECT_FALSE(pn.FltrActive());
+    pn.BuildReport();
+    EXPECT_EQ(ReportRows(pn), (QStringList{QStringLiteral("ООО «Северный ветер»"), QStringLiteral("АО «Вектор»"),
+                                          QStringLiteral("Итого")}));
+
+    // The quick filter (the button itself): a card of orders; with it the default filter is off.
+    OnNextModal([](QWidget *w) {
+        auto *fm = qobject_cast<TFmCrd *>(w);
+        ASSERT_NE(fm, nullptr);
+        QLineEdit *e = fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_NUM"))->Edit();
+        QTest::keyClicks(e, QStringLiteral("2024-004"));
+        QTest::keyClick(e, Qt::Key_Return);
+    });
+    pn.FltrBtn()->Click();
+    EXPECT_TRUE(pn.FltrActive());
+    pn.BuildReport();
+    EXPECT_EQ(ReportRows(pn), (QStringList{QStringLiteral("АО «Вектор»"), QStringLiteral("Итого")}));
+    FltrEntry(pn, QStringLiteral("Сбросить"))->trigger();
+
+    FltrEntry(pn, QStringLiteral("Чужой"))->trigger();
+    pn.BuildReport();
+    // Without order 003 the first client keeps order 001 only (still the larger total).
+    EXPECT_EQ(cell(pn.Grid(), 0, 3), DB().VarToStrByFldType(first, ftNum182, true));
+
+    // Loading the report again starts from its defaults.
+    pn.SetId(1);
+    EXPECT_EQ(FltrMenu(pn), (QStringList{QStringLiteral("Без Вектора+"), QStringLiteral("Только первый"),
+                                         QStringLiteral("Чужой")}));
+}
+
+TEST_F(PnSTTest, FilterCommandsWithoutAnObjectAndTheAdvancedFilterSavedUnderTheReport)
+{
+    RegisterReportFltrEditor();
+    TPnST pn(nullptr);
+    pn.resize(900, 500);
+    pn.show();
+    // A new report without object: every filter command refuses.
+    ASSERT_NE(pn.ParamToolBar()->GetByBtnType(TBtnType::btAdvFltr), nullptr);
+    const QString noObj = QStringLiteral("Для использования фильтра необходимо выбрать объект.");
+    pn.FltrBtn()->Click();
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages().last(), noObj);
+    EXPECT_EQ(ERROR_TEXT_OF(pn.AdvFltr()), noObj);
+    EXPECT_EQ(ERROR_TEXT_OF(pn.ResetFltr()), noObj);
+    EXPECT_EQ(ERROR_TEXT_OF(pn.QuickFltr()), noObj);
+
+    // The sample report: a filter composed in the editor and saved is stored under the report, offered in its
+    // menu and, on OK, narrows the report.
+    pn.SetId(1);
+    OnNextModal([&](QWidget *w) {
+        auto *fm = qobject_cast<TFmAdvFltr *>(w);
+        ASSERT_NE(fm, nullptr);
+        EXPECT_EQ(fm->Obj, obj("ORD"));
+        fm->Fltr().AddChild(nullptr, Variant::null(), fld("ORD", "ORD_NUM"), nullptr, false, fitContaining,
+                            fitvConst, QStringLiteral("2024-004"), fifNone, nullptr, Variant::null());
+        OnNextModal([](QWidget *dlg) {
+            auto *line = dlg->findChild<QLineEdit *>();
+            ASSERT_NE(line, nullptr);
+            line->setText(QStringLiteral("Вектор"));
+            QTest::keyClick(line, Qt::Key_Return);
+        });
+        fm->Save();
+        fm->PnBotBtns->GetButton(TBotBtnType::bbtOk)->click();
+    });
+    pn.ParamToolBar()->GetByBtnType(TBtnType::btAdvFltr)->Click();
+    const Variant id = db.Sel(QStringLiteral("select FLTR_ID from FLTR where FLTR_NAME = 'Вектор'"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(db.Sel(QStringLiteral("select ST_ID from FLTR where FLTR_NAME = 'Вектор'")).toInt(), 1);
+    EXPECT_TRUE(db.Sel(QStringLiteral("select OBJ_ID from FLTR where FLTR_NAME = 'Вектор'")).isNull());
+    EXPECT_EQ(FltrMenu(pn), QStringList{QStringLiteral("Вектор")});
+    EXPECT_TRUE(pn.FltrActive());
+    pn.BuildReport();
+    EXPECT_EQ(ReportRows(pn), (QStringList{QStringLiteral("АО «Вектор»"), QStringLiteral("Итого")}));
+
+    // The advanced filter refused for a report the user may not read.
+    pn.SetAdvFltrReadOnly(true);
+    EXPECT_FALSE(pn.ParamToolBar()->GetByBtnType(TBtnType::btAdvFltr)->isEnabled());
+    TPnST::AdvFltrEditor() = nullptr;
 }
