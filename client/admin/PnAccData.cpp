@@ -9,94 +9,44 @@
 #include "client/engine/GrpUsrNode.h"
 #include "client/engine/GrpUsrRight.h"
 #include "client/engine/UOASave.h"
-#include "client/admin/AccTreeDelegate.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
 #include "client/workspace/WinTitle.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbStatement.h"
 
-#include <QMenu>
 
 namespace {
 
-constexpr int ClassRole = Qt::UserRole + 1;
-
-const TAcc GrpLevels[] = {aNoAcc, aReadTbl, aReadCrd, aEdit, aFull};
-const TAcc UsrLevels[] = {aAsGroup, aReadTbl, aReadCrd, aEdit, aFull};
+const QList<int> GrpLevels = {aNoAcc, aReadTbl, aReadCrd, aEdit, aFull};
+const QList<int> UsrLevels = {aAsGroup, aReadTbl, aReadCrd, aEdit, aFull};
 
 } // namespace
 
-TPnAccData::TPnAccData(QWidget *AOwner) : TSPanel(AOwner), m_uoa(std::make_unique<TUOA>(ObjList()))
+TPnAccData::TPnAccData(QWidget *AOwner)
+    : TPnAccTree(AOwner, QString(), GrpLevels, UsrLevels, [](int ALevel) { return DB().AccToName(TAcc(ALevel)); }),
+      m_uoa(std::make_unique<TUOA>(ObjList()))
 {
-    FWinTitle = TWinTitle::CreateAll(this, QString());
-    Fvt = VTCreate(this, TVT::vkTree, TAlign::alClient, 0);
-    FModel = new TVTTreeModel(this);
-    Fvt->setModel(FModel);
-    auto *delegate = new TAccTreeDelegate(Fvt);
-    delegate->ButtonsActive = [this] { return FModel->ShowChecks() && FObj && FObj->GetAccFld(); };
-    Fvt->setItemDelegate(delegate);
-    FModel->TextOf = [this](const QModelIndex &AIndex) { return NodeText(AIndex); };
-    FModel->OnUserCheck = [this](const QModelIndex &AIndex, bool AChecked) { vtChecked(AIndex, AChecked); };
-    connect(Fvt, &QTreeView::clicked, this, [this](const QModelIndex &AIndex) { PopupLevelMenu(AIndex); });
-
-    pmGrp = new QMenu(this);
-    pmUsr = new QMenu(this);
-    TDB &db = DB();
-    auto fill = [&](QMenu *AMenu, const TAcc *ALevels) {
-        for (int i = 0; i < 5; ++i) {
-            const TAcc level = ALevels[i];
-            QAction *a = AMenu->addAction(db.AccToName(level));
-            connect(a, &QAction::triggered, this, [this, level] {
-                if (CheckedButtonNode)
-                    SetGrpUsrLevel(CheckedButtonNode, level);
-            });
-        }
-    };
-    fill(pmGrp, GrpLevels);
-    fill(pmUsr, UsrLevels);
     m_uoa->InitData(Variant::null(), Variant::null());
 }
 
 TPnAccData::~TPnAccData() = default;
 
-QStandardItem *TPnAccData::NewNode(QStandardItem *AParent, TCheckType ACheckType, TAcc AAcc, const QString &AObjFld,
-                                   const QString &ACapt)
-{
-    auto cls = std::make_unique<TNodeClass>();
-    cls->CheckType = ACheckType;
-    cls->Acc = AAcc;
-    cls->ObjFld = AObjFld;
-    cls->Capt = ACapt;
-    auto *item = new QStandardItem;
-    item->setEditable(false);
-    item->setData(QVariant::fromValue(quintptr(cls.get())), ClassRole);
-    item->setData(ACheckType == TCheckType::ctCheckBox || ACheckType == TCheckType::ctRadio,
-                  TVTTreeModel::CheckableRole);
-    item->setData(ACheckType == TCheckType::ctRadio    ? TAccTreeDelegate::kRadio
-                  : ACheckType == TCheckType::ctButton ? TAccTreeDelegate::kButton
-                                                       : TAccTreeDelegate::kBox,
-                  TAccTreeDelegate::KindRole);
-    m_nodeClasses.push_back(std::move(cls));
-    AParent->appendRow(item);
-    return item;
-}
-
 void TPnAccData::Init(TGrpUsrNode *ARootGrpUsrNode)
 {
     FRootGrpUsrNode = ARootGrpUsrNode;
     FWinTitle->SetCaption(ObjList().GetObjByTable(QStringLiteral("ACC"))->Name2());
-    FModel->clear();
-    m_nodeClasses.clear();
+    ClearNodes();
     QStandardItem *root = FModel->invisibleRootItem();
     AddNode = NewNode(root, TCheckType::ctCheckBox, aNone, QStringLiteral("UOA_ADD"));
     NoOwnNode = NewNode(root, TCheckType::ctNone, aNone, QStringLiteral("NOOWNACC_ID"));
-    for (TAcc a : GrpLevels)
+    for (int a : GrpLevels)
         NewNode(NoOwnNode, TCheckType::ctRadio, a, QString());
     OwnNode = NewNode(root, TCheckType::ctNone, aNone, QStringLiteral("OWNACC_ID"));
-    for (TAcc a : GrpLevels)
+    for (int a : GrpLevels)
         NewNode(OwnNode, TCheckType::ctRadio, a, QString());
     OwnDetailNode = NewNode(OwnNode, TCheckType::ctRadio, aDetail, QString());
+    DetailLevelNode = OwnDetailNode;
     if (FRootGrpUsrNode && !FRootGrpUsrNode->Id.isEmpty())
         CopyGrpUsr(OwnDetailNode, FRootGrpUsrNode);
     TreeNode = NewNode(root, TCheckType::ctCheckBox, aNone, QStringLiteral("UOA_TREE"));
@@ -116,87 +66,24 @@ void TPnAccData::Init(TGrpUsrNode *ARootGrpUsrNode)
     Show();
 }
 
-void TPnAccData::CopyGrpUsr(QStandardItem *AParent, TGrpUsrNode *ANode)
+bool TPnAccData::LevelsEditable() const
 {
-    const bool grp = ANode->NodeType == TGrpUsrNodeType::guntGrp;
-    QStandardItem *item = NewNode(AParent, TCheckType::ctButton, grp ? aNoAcc : aAsGroup, QString());
-    TNodeClass *cls = NodeClass(item->index());
-    cls->NodeType = TNodeType::ntGrpUsr;
-    cls->GrpUsrNode = ANode;
-    for (TGrpUsrNode *child : ANode->Children())
-        CopyGrpUsr(item, child);
-    if (grp && ANode->Count() > 0)
-        Fvt->expand(item->index());
+    // Levels per owner exist only with a user, an object, and an owner field on the object.
+    return FModel->ShowChecks() && FObj && FObj->GetAccFld();
 }
 
-TPnAccData::TNodeClass *TPnAccData::NodeClass(const QModelIndex &AIndex) const
+QString TPnAccData::FieldCaption(const QString &AField) const
 {
-    return AIndex.isValid() ? reinterpret_cast<TNodeClass *>(AIndex.data(ClassRole).value<quintptr>()) : nullptr;
-}
-
-QString TPnAccData::NodeText(const QModelIndex &AIndex) const
-{
-    const TNodeClass *cls = NodeClass(AIndex);
-    if (!cls)
-        return {};
-    TDB &db = DB();
-    if (cls->NodeType == TNodeType::ntGrpUsr) {
-        const QString capt = cls->GrpUsrNode->Capt;
-        if (cls->Acc == aNoAcc || cls->Acc == aAsGroup)
-            return capt;
-        return QStringLiteral("%1: %2").arg(capt, db.AccToName(cls->Acc));
-    }
-    if (!cls->ObjFld.isEmpty())
-        if (const TFld *f = ObjList().GetObjByTable(QStringLiteral("UOA"))->GetFldByField(cls->ObjFld))
-            return f->Name();
-    if (!cls->Capt.isEmpty())
-        return cls->Capt;
-    return db.AccToName(cls->Acc);
+    const TFld *f = ObjList().GetObjByTable(QStringLiteral("UOA"))->GetFldByField(AField);
+    return f ? f->Name() : QString();
 }
 
 QStandardItem *TPnAccData::LevelNode(QStandardItem *AParent, TAcc AAcc) const
 {
     for (int i = 0; AParent && i < AParent->rowCount(); ++i)
-        if (NodeClass(AParent->child(i)->index())->Acc == AAcc)
+        if (Node(AParent->child(i)->index())->Level == AAcc)
             return AParent->child(i);
     return nullptr;
-}
-
-void TPnAccData::ForEachGrpUsr(const std::function<void(QStandardItem *, TNodeClass *)> &AFn) const
-{
-    std::function<void(QStandardItem *)> walk = [&](QStandardItem *AItem) {
-        for (int i = 0; i < AItem->rowCount(); ++i) {
-            QStandardItem *child = AItem->child(i);
-            AFn(child, NodeClass(child->index()));
-            walk(child);
-        }
-    };
-    if (OwnDetailNode)
-        walk(OwnDetailNode);
-}
-
-QStandardItem *TPnAccData::GrpUsrItem(const TGrpUsrNode *AGrpUsrNode) const
-{
-    QStandardItem *found = nullptr;
-    ForEachGrpUsr([&](QStandardItem *AItem, TNodeClass *ACls) {
-        if (!found && ACls->GrpUsrNode == AGrpUsrNode)
-            found = AItem;
-    });
-    return found;
-}
-
-bool TPnAccData::Modified() const
-{
-    for (const auto &cls : m_nodeClasses)
-        if (cls->Modified)
-            return true;
-    return false;
-}
-
-void TPnAccData::SetModified(bool AOn)
-{
-    for (const auto &cls : m_nodeClasses)
-        cls->Modified = AOn;
 }
 
 void TPnAccData::SetCheckSupport(bool AOn)
@@ -226,11 +113,7 @@ void TPnAccData::Reset()
 {
     m_uoa->InitData(Variant::null(), Variant::null());
     SetModified(false);
-    ForEachGrpUsr([](QStandardItem *, TNodeClass *ACls) {
-        ACls->Acc = ACls->GrpUsrNode->NodeType == TGrpUsrNodeType::guntGrp ? aNoAcc : aAsGroup;
-        ACls->RecId = Variant::null();
-    });
-    CheckedButtonNode = nullptr;
+    ResetGrpUsr();
 }
 
 void TPnAccData::Load()
@@ -240,19 +123,8 @@ void TPnAccData::Load()
     ObjList().LoadUOA(FUsrId.toInt(), FObj->Id(), m_uoa.get());
     if (m_uoa->Id().isEmpty())
         return;
-    TDB &db = DB();
-    for (const TGrpUsrRight &r : GrpUsrRights::Load(TGrpUsrRightTables::Obj(), m_uoa->Id())) {
-        TNodeClass *cls = nullptr;
-        ForEachGrpUsr([&](QStandardItem *, TNodeClass *ACls) {
-            const TGrpUsrNode *n = ACls->GrpUsrNode;
-            if (!cls && (n->NodeType == TGrpUsrNodeType::guntGrp) == r.Grp && n->Id.toInt() == r.Id)
-                cls = ACls;
-        });
-        if (!cls)
-            RaiseErr(r.Grp ? QStringLiteral("Группа не найдена.") : QStringLiteral("Пользователь не найден."));
-        cls->Acc = db.CodeToAcc(r.AccCode);
-        cls->RecId = r.RecId;
-    }
+    LoadGrpUsr(TGrpUsrRightTables::Obj(), m_uoa->Id(),
+               [](const Variant &ACode) { return int(DB().CodeToAcc(ACode)); });
 }
 
 void TPnAccData::Show()
@@ -261,7 +133,7 @@ void TPnAccData::Show()
     SetCheckSupport(editable);
     auto showRadios = [&](QStandardItem *AParent, TAcc AAcc) {
         for (int i = 0; i < AParent->rowCount(); ++i)
-            FModel->SetChecked(AParent->child(i)->index(), editable && NodeClass(AParent->child(i)->index())->Acc == AAcc);
+            FModel->SetChecked(AParent->child(i)->index(), editable && Node(AParent->child(i)->index())->Level == AAcc);
     };
     showRadios(NoOwnNode, m_uoa->NoOwn());
     showRadios(OwnNode, m_uoa->Own());
@@ -281,10 +153,10 @@ void TPnAccData::Show()
 
 void TPnAccData::vtChecked(const QModelIndex &AIndex, bool AChecked)
 {
-    TNodeClass *cls = NodeClass(AIndex);
-    if (!cls)
+    TNode *node = Node(AIndex);
+    if (!node)
         return;
-    switch (cls->CheckType) {
+    switch (node->CheckType) {
     case TCheckType::ctRadio: {
         // A level is chosen by checking another one; a checked level cannot be cleared.
         if (!AChecked)
@@ -295,14 +167,14 @@ void TPnAccData::vtChecked(const QModelIndex &AIndex, bool AChecked)
             FModel->SetChecked(parent->child(i)->index(), parent->child(i) == item);
             FModel->Repaint(parent->child(i)->index());
         }
-        TNodeClass *parentCls = NodeClass(parent->index());
-        m_uoa->Set(parentCls->ObjFld, DB().AccToCode(cls->Acc));
-        parentCls->Modified = true;
+        TNode *parentNode = Node(parent->index());
+        m_uoa->Set(parentNode->Field, DB().AccToCode(TAcc(node->Level)));
+        parentNode->Modified = true;
         break;
     }
     case TCheckType::ctCheckBox:
-        m_uoa->Set(cls->ObjFld, AChecked);
-        cls->Modified = true;
+        m_uoa->Set(node->Field, AChecked);
+        node->Modified = true;
         FModel->SetChecked(AIndex, AChecked);
         FModel->Repaint(AIndex);
         break;
@@ -314,29 +186,6 @@ void TPnAccData::vtChecked(const QModelIndex &AIndex, bool AChecked)
     }
 }
 
-void TPnAccData::PopupLevelMenu(const QModelIndex &AIndex)
-{
-    TNodeClass *cls = NodeClass(AIndex);
-    // Levels per owner exist only with a user, an object, and an owner field on the object.
-    if (!cls || cls->NodeType != TNodeType::ntGrpUsr || !FModel->ShowChecks() || !FObj || !FObj->GetAccFld())
-        return;
-    CheckedButtonNode = FModel->itemFromIndex(AIndex);
-    QMenu *menu = cls->GrpUsrNode->NodeType == TGrpUsrNodeType::guntGrp ? pmGrp : pmUsr;
-    const QRect r = Fvt->visualRect(AIndex);
-    menu->popup(Fvt->viewport()->mapToGlobal(r.bottomLeft()));
-}
-
-void TPnAccData::SetGrpUsrLevel(QStandardItem *ANode, TAcc AAcc)
-{
-    TNodeClass *cls = NodeClass(ANode->index());
-    cls->Acc = AAcc;
-    cls->Modified = true;
-    FModel->Repaint(ANode->index());
-    // The level on owned rows becomes the detailed one.
-    if (!FModel->Checked(OwnDetailNode->index()))
-        vtChecked(OwnDetailNode->index(), true);
-}
-
 void TPnAccData::Save()
 {
     if (FUsrId.isEmpty() || !FObj || !Modified())
@@ -344,8 +193,7 @@ void TPnAccData::Save()
     TDB &db = DB();
     // A failed save leaves the panel as it was: keys of rows written by the rolled-back transaction are dropped.
     const Variant uoaId = m_uoa->Id();
-    std::vector<std::pair<TNodeClass *, Variant>> recIds;
-    ForEachGrpUsr([&](QStandardItem *, TNodeClass *ACls) { recIds.emplace_back(ACls, ACls->RecId); });
+    const auto recIds = GrpUsrRecIds();
     db.StartTransaction();
     try {
         // The main-menu tab may have made the row since it was read here.
@@ -361,24 +209,13 @@ void TPnAccData::Save()
         }
         // The data menu flag belongs to the main-menu tab.
         SaveUOA(*m_uoa, {QStringLiteral("UOA_MENU")});
-        ForEachGrpUsr([&](QStandardItem *, TNodeClass *ACls) {
-            if (!ACls->Modified)
-                return;
-            const bool grp = ACls->GrpUsrNode->NodeType == TGrpUsrNodeType::guntGrp;
-            TGrpUsrRight r;
-            r.Grp = grp;
-            r.Id = ACls->GrpUsrNode->Id.toInt();
-            r.AccCode = ACls->Acc == aNoAcc || ACls->Acc == aAsGroup ? Variant::null() : db.AccToCode(ACls->Acc);
-            r.RecId = ACls->RecId;
-            GrpUsrRights::Save(TGrpUsrRightTables::Obj(), m_uoa->Id(), r);
-            ACls->RecId = r.RecId;
-        });
+        SaveGrpUsr(TGrpUsrRightTables::Obj(), m_uoa->Id(),
+                   [](int ALevel) { return DB().AccToCode(TAcc(ALevel)); });
         db.CommitTransaction();
     } catch (...) {
         db.RollbackTransaction();
         m_uoa->Set(QStringLiteral("UOA_ID"), uoaId);
-        for (auto &[cls, id] : recIds)
-            cls->RecId = id;
+        RestoreRecIds(recIds);
         throw;
     }
     if (FUsrId.toInt() == db.CurrentUserId)

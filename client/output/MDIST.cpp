@@ -67,7 +67,7 @@ void TMDIST::RowFocusChanged()
     TObj *st = ObjList().GetObjByTable(QStringLiteral("ST"));
     const Variant id = m_pnTbl->RecId();
     m_pnST->SetId(id);
-    const bool addNew = st->UOA && st->UOA->AddNew();
+    const bool addNew = TPnST::MayAdd();
     if (id.isEmpty()) {
         m_pnST->SetReadOnly(!addNew);
         m_pnST->SetAdvFltrReadOnly(!addNew);

@@ -41,6 +41,20 @@ TObj *STObj()
     return ObjList().GetObjByTable(QStringLiteral("ST"));
 }
 
+// A right of the current user on the reports (object ST). ST is a system object: like every system object it takes
+// new rows from anybody (TObj::CheckAdd); a database has no rights rows for system objects unless the administrator
+// adds one, so without a row its other rights are granted too (the report reads only rows the user may read).
+bool STRight(bool (TUOA::*ARight)() const)
+{
+    TObj *st = STObj();
+    if (st->Meta() && ARight == &TUOA::AddNew)
+        return true;
+    const TUOA *uoa = st->UOA.get();
+    if (uoa && !uoa->Id().isEmpty())
+        return (uoa->*ARight)();
+    return st->Meta();
+}
+
 bool RightAligned(TFldType AType)
 {
     return AType == ftPK || AType == ftFK || AType == ftInteg || AType == ftNum182 || AType == ftNum183 ||
@@ -103,7 +117,7 @@ TPnST::TPnST(QWidget *AParent)
     m_tree->SetDragMode(true);
 
     // Report.
-    if (STObj()->UOA && STObj()->UOA->Export()) {
+    if (STRight(&TUOA::Export)) {
         m_repToolBar = new TMyToolBar(m_repTS);
         ::SetAlign(m_repToolBar, TAlign::alTop);
         m_repToolBar->AddBtn(TBtnType::btOther, QStringLiteral("Экспорт"), [this](QObject *) { ExportReport(); });
@@ -122,6 +136,11 @@ TPnST::TPnST(QWidget *AParent)
 }
 
 TPnST::~TPnST() = default;
+
+bool TPnST::MayAdd()
+{
+    return STRight(&TUOA::AddNew);
+}
 
 void TPnST::MakeArea(TArea AArea, QWidget *AParent, int ATop, const QString &ACaption, const QString &AHintWord,
                      bool AGrouping)
@@ -298,8 +317,7 @@ void TPnST::SetReadOnly(bool AOn)
 
 void TPnST::UpdateButtons()
 {
-    TObj *st = STObj();
-    const bool add = st->UOA && st->UOA->AddNew();
+    const bool add = MayAdd();
     m_btNew->setEnabled(add);
     m_btSaveAs->setEnabled(add);
     m_btSave->setEnabled(!m_readOnly);

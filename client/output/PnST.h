@@ -57,6 +57,9 @@ public:
     void ShowParamTabSh();
     void ShowRepTabSh();
 
+    // Whether the current user may add reports ("Новый", "Сохранить как").
+    static bool MayAdd();
+
     // Asks the owner for the id of a new ST row (Null: none); the "Новый" button.
     std::function<Variant()> OnNeedId;
     std::function<void()> OnNewClick;

@@ -118,7 +118,7 @@ TEST_F(FltrWindowTest, ATemporaryLevelForAUserMakesTheFilterDetailedWithOneRowAn
     // Shown again, the user keeps the level; back to "as the group" deletes the row.
     pn.SetFltrID(Variant::null());
     pn.SetFltrID(f);
-    EXPECT_EQ(pn.Data(user->index())->AccF, afTemp);
+    EXPECT_EQ(pn.Node(user->index())->Level, afTemp);
     pn.SetGrpUsrLevel(user, afAsGroup);
     pn.Save();
     EXPECT_EQ(e.Value(QStringLiteral("select count(*) from FUA where FLTR_ID = :F"), {f}).toInt(), 0);

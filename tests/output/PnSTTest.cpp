@@ -91,6 +91,10 @@ TEST_F(PnSTTest, TheWindowOpensTheSampleReportAndBuildsIt)
     EXPECT_EQ(pn->GrpCombo(TPnST::arCol)->currentText(), DB().DateGrpToName(dgMonth));
     EXPECT_FALSE(pn->GrpCombo(TPnST::arRow)->isVisibleTo(pn));
     EXPECT_FALSE(pn->ReadOnly());
+    // Reports are a system object: anybody adds them, and without a rights row on them exports them too.
+    EXPECT_TRUE(pn->ParamToolBar()->GetByBtnType(TBtnType::btNew)->isEnabled());
+    EXPECT_TRUE(pn->ParamToolBar()->GetByBtnType(TBtnType::btSaveAs)->isEnabled());
+    EXPECT_NE(pn->RepToolBar(), nullptr);
     SaveShot(mdi, "reports-parameters");
 
     pn->BuildReport();
