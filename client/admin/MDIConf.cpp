@@ -147,6 +147,8 @@ TMDIConf::TMDIConf(QWidget *AParent) : TMDI(AParent)
     PnTblChildTbl->OnChangeRowFocus = [this] { SetTblId(PnChildTbl, PnTblChildTbl->RecId()); };
     PnTblTbl->OnChangeRowFocus = [this] { SetTblId(PnObjTbl, PnTblTbl->RecId()); };
     PnTblCrd->OnChangeRowFocus = [this] { PnCrdDesig->SetCrdId(PnTblCrd->RecId()); };
+    // The card's row shows the sizes the designer stored.
+    PnCrdDesig->OnSaved = [this] { PnTblCrd->RefreshRow(); };
     PnTblDetBk->OnChangeRowFocus = [this] { WinDetCheckList->SetDetBkId(PnTblDetBk->RecId()); };
 
     openFirst(PnTblObj);

@@ -895,4 +895,6 @@ void TPnCrdDesig::Save()
         throw;
     }
     FModified = false;
+    if (OnSaved)
+        OnSaved();
 }

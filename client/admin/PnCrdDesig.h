@@ -4,6 +4,7 @@
 #include "client/workspace/SPanel.h"
 #include "foundation/Variant.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -75,6 +76,8 @@ public:
     QComboBox *cbCtrlType = nullptr;
     QMenu *PM = nullptr;
     TWinTitle *WinTitle = nullptr;
+    // Called after "Сохранить" wrote the card.
+    std::function<void()> OnSaved;
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

@@ -106,7 +106,8 @@ public:
     // changed them).
     void RefillFltrMenu();
 
-    // Columns.
+    // Columns. ClearColumns lets go of the view's items (before whoever owns them frees them).
+    void ClearColumns();
     virtual void AddColumn(TTblIt *ATblIt);
     void DelColumn(TTblIt *ATblIt);
     void RenameColumn(TTblIt *ATblIt);
@@ -229,7 +230,6 @@ private:
     void FillFltrMenu(bool ADefaults);
     // Puts the chosen saved filters into FltrList (freeing those of the previous Open).
     void LoadSavedFltrs();
-    void ClearColumns();
     void BuildToolBar();
     void BuildPopupMenu();
     void ApplyHeaderSort();

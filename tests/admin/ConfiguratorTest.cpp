@@ -31,6 +31,7 @@
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/PnTbl.h"
+#include "client/workspace/VT.h"
 #include "client/workspace/WinCtrl.h"
 #include "foundation/ExceptionPos.h"
 #include "tests/engine/UserObjects.h"
@@ -40,8 +41,10 @@
 #include "tests/workspace/GridShots.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -335,4 +338,82 @@ TEST_F(Configurator, TheLoginCardIsNotSavedWithoutItsPasswordField)
     EXPECT_EQ(errorOf([&] { d.Save(); }),
               QStringLiteral("Поле \"%1\" должно быть на карточке.").arg(F("USR", "USR_PAS")->Name()));
     EXPECT_EQ(N(QStringLiteral("select count(*) from CTRL where CRD_ID = %1").arg(auth)), 3);
+}
+
+TEST_F(Configurator, TheColumnEditorsPreviewFollowsTheChecksAndSaveStoresItsOrderAndWidths)
+{
+    u.Exec(QStringLiteral("update CLIENT set CLIENT_PRJ = 7"));
+    u.Commit();
+    TFld *prj = F("CLIENT", "CLIENT_PRJ");
+    TFld *email = nullptr;
+    for (TFld *f : obj("CLIENT")->FldList)
+        if (f->Name() == QStringLiteral("Email"))
+            email = f;
+    ASSERT_NE(email, nullptr);
+    const qint64 view =
+        N(QStringLiteral("select min(TBL_ID) from TBL where OBJ_ID = %1 and TBL_DEF = 1").arg(obj("CLIENT")->Id()));
+    const QString items = QStringLiteral("select count(*) from TBLIT where TBL_ID = %1").arg(view);
+    const qint64 stored = N(items);
+
+    TPnObjTreeChkTbl ed(nullptr);
+    ed.resize(700, 500);
+    ed.show();
+    ed.SetObj(obj("CLIENT"));
+    // Loading the view again, none, and again: the preview lets go of its columns before their items are freed.
+    ed.SetTblId(view);
+    ed.SetTblId(view);
+    ed.SetTblId(Variant::null());
+    ed.SetTblId(view);
+    TPnTbl *pv = ed.PnTbl;
+    QHeaderView *header = pv->Grid()->header();
+    auto headers = [&] {
+        QStringList h;
+        for (int v = 0; v < header->count(); ++v)
+            h << pv->Model()->headerData(header->logicalIndex(v), Qt::Horizontal, Qt::DisplayRole).toString();
+        return h;
+    };
+    const QStringList before = headers();
+    ASSERT_TRUE(before.contains(email->Name())) << before.join(QLatin1Char(',')).toStdString();
+    ASSERT_FALSE(before.contains(prj->Name()));
+
+    // Checked: the column comes last, with the wider of the type's width and its caption's, and its values.
+    ed.CheckNode(ed.FindNode({prj}));
+    ASSERT_EQ(headers(), QStringList(before) << prj->Name());
+    int col = header->logicalIndex(header->count() - 1);
+    EXPECT_EQ(header->sectionSize(col),
+              std::max(DB().FldTypeToColWidth(ftInteg), header->fontMetrics().horizontalAdvance(prj->Name()) + 15));
+    ASSERT_GT(pv->RowCount(), 0);
+    EXPECT_EQ(pv->Model()->data(pv->Model()->index(0, col), Qt::DisplayRole).toString(), QStringLiteral("7"));
+    // Unchecked: its column goes. A sort by the new column shows in the preview's header.
+    ed.UncheckNode(ed.FindNode({email}));
+    EXPECT_FALSE(headers().contains(email->Name()));
+    col = header->logicalIndex(header->count() - 1);
+    ed.vt()->setCurrentIndex(ed.FindNode({prj}));
+    ed.SortBy(1);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), col);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Nothing is stored before "Сохранить".
+    EXPECT_EQ(N(items), stored);
+    SaveShot(&ed, "column-editor");
+
+    // The user drags the new column to the front and widens it; "Сохранить" stores the columns with that order
+    // and width, and the preview shows them so after reloading.
+    header->moveSection(header->visualIndex(col), 0);
+    header->resizeSection(col, 150);
+    ed.MyToolBar()->GetByBtnType(TBtnType::btSave)->trigger();
+    EXPECT_EQ(N(items), stored);
+    const QString item = QStringLiteral("select %1 from TBLIT where TBL_ID = %2 and FLD_ID = %3");
+    EXPECT_EQ(N(item.arg(QStringLiteral("TBLIT_POS")).arg(view).arg(prj->Id())), 0);
+    EXPECT_EQ(N(item.arg(QStringLiteral("TBLIT_WIDTH")).arg(view).arg(prj->Id())), 150);
+    EXPECT_EQ(N(item.arg(QStringLiteral("TBLIT_SORT")).arg(view).arg(prj->Id())), 0);
+    EXPECT_EQ(N(item.arg(QStringLiteral("count(*)")).arg(view).arg(email->Id())), 0);
+    ASSERT_FALSE(headers().isEmpty());
+    EXPECT_EQ(headers().first(), prj->Name());
+    EXPECT_EQ(header->sectionSize(header->logicalIndex(0)), 150);
+    EXPECT_TRUE(ed.NodeChecked(ed.FindNode({prj})));
+    EXPECT_FALSE(ed.NodeChecked(ed.FindNode({email})));
+    EXPECT_EQ(u.SchemaDiffs(), QStringList());
+    for (const auto &shown : dialogs.shown)
+        ADD_FAILURE() << shown.message.toStdString();
 }

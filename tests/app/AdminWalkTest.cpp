@@ -32,6 +32,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/workspace/DatePicker.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/FmSelVal.h"
 #include "client/workspace/MDIData.h"
@@ -50,6 +51,8 @@
 #include "tests/support/database/DbAdminRun.h"
 #include "tests/workspace/GridShots.h"
 
+#include <QCalendarWidget>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -386,8 +389,13 @@ TEST(AdminWalk, TheAdministratorsFirstApplication)
                                    .arg(start->Id()))
                   .toInt(),
               1);
-    EXPECT_GE(QueryValue(path, QStringLiteral("select CRD_CTRLHEIGHT from CRD where CRD_ID = %1").arg(crdId)).toInt(),
-              pcTop + 154 + 8);
+    const int storedHeight =
+        QueryValue(path, QStringLiteral("select CRD_CTRLHEIGHT from CRD where CRD_ID = %1").arg(crdId)).toInt();
+    EXPECT_GE(storedHeight, pcTop + 154 + 8);
+    // The cards' grid shows the stored size.
+    EXPECT_EQ(cell(conf->PnTblCrd, conf->PnTblCrd->Grid()->currentIndex().row(),
+                   obj(QStringLiteral("CRD"))->GetFldByField(QStringLiteral("CRD_CTRLHEIGHT"))->Name()),
+              QString::number(storedHeight));
 
     // The maker of a new object gets every right on it and its data menu item with it: nothing to give by hand.
     auto dataItem = [&](const QString &AText) -> QAction * {
@@ -423,6 +431,7 @@ TEST(AdminWalk, TheAdministratorsFirstApplication)
         QStringLiteral("select %1 from CLIENT where CLIENT_ID = %2").arg(count->Field()).arg(vectorId);
     const int counted = QueryValue(path, countSql).toInt();
     bool cardSeen = false;
+    QDate picked;
     OnNextModal([&](QWidget *w) {
         auto *fm = qobject_cast<TFmCrd *>(w);
         ASSERT_NE(fm, nullptr) << w->metaObject()->className();
@@ -435,6 +444,19 @@ TEST(AdminWalk, TheAdministratorsFirstApplication)
         ASSERT_NE(date, nullptr);
         EXPECT_EQ(date->ParentWinCtrl()->Ctrl()->CtrlType(), ctTab);
         EXPECT_TRUE(date->WinControl()->isVisible());
+        // The start: the calendar opens from the date box's arrow; the day after the shown one is picked.
+        auto *picker = qobject_cast<TDatePicker *>(date->WinControl());
+        ASSERT_NE(picker, nullptr);
+        picker->Editor()->setFocus();
+        QTest::mouseClick(picker->Button(), Qt::LeftButton);
+        QCalendarWidget *cal = picker->Calendar();
+        ASSERT_TRUE(WaitFor([cal] { return cal->isVisible(); })) << "the calendar did not open";
+        picked = cal->selectedDate().addDays(1);
+        QWidget *days = cal->findChild<QAbstractItemView *>();
+        QTest::keyClick(days ? days : cal, Qt::Key_Right);
+        QTest::keyClick(days ? days : cal, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([cal] { return !cal->isVisible(); })) << "the calendar did not close";
+        EXPECT_EQ(picker->DateTime().date(), picked);
         typeInto(edit(fm, title->Field()), QStringLiteral("Сайт"));
         OnNextModal([&](QWidget *dlg) {
             auto *sel = qobject_cast<TFmSelVal *>(dlg);
@@ -457,6 +479,12 @@ TEST(AdminWalk, TheAdministratorsFirstApplication)
     ASSERT_TRUE(dialogs.shown.isEmpty()) << lastMessage(dialogs).toStdString();
     EXPECT_EQ(grid->RowCount(), before + 1);
     EXPECT_GE(findRow(grid, title->Name(), QStringLiteral("Сайт")), 0);
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select count(*) from %1 where %2 = '%3' and %4 = %5 and %6 = '%7'")
+                                   .arg(projects->Table(), title->Field(), QStringLiteral("Сайт"), client->Field())
+                                   .arg(vectorId)
+                                   .arg(start->Field(), picked.toString(Qt::ISODate)))
+                  .toInt(),
+              1);
     SaveShot(form.get(), "admin-walk-projects");
 
     // The client's count went up: in the database and in the clients' grid.
