@@ -278,6 +278,8 @@ TEST_F(Configurator, TheDesignerPlacesMovesRetypesAndSavesControls)
     EXPECT_EQ(pc->Ctrl()->CLeft(), Variant(8));
     EXPECT_EQ(pc->Ctrl()->CHeight(), Variant(154));
     EXPECT_EQ(pc->Ctrl()->CWidth(), Variant(root->WinControl()->width() - 16));
+    // The card grows to show it.
+    EXPECT_GE(d.FmCrd()->PnCtrl()->height(), 8 + 154 + 8);
     TWinCtrl *t1 = d.AddTab(QStringLiteral("Основное"));
     d.Focus(pc);
     TWinCtrl *t2 = d.AddTab(QStringLiteral("Проекты"));

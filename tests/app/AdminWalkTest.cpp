@@ -45,6 +45,7 @@
 #include "client/workspace/VT.h"
 #include "client/workspace/WinCtrl.h"
 #include "tests/app/AppSession.h"
+#include "tests/app/WalkSteps.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -66,6 +67,12 @@
 
 namespace {
 
+using walk::cell;
+using walk::clickRow;
+using walk::edit;
+using walk::findRow;
+using walk::typeInto;
+
 // Runs AAction on the next modal window, which must be a T; any other window fails the test and is closed.
 template <class T>
 void onModal(std::function<void(T *)> AAction)
@@ -85,67 +92,9 @@ void onModal(std::function<void(T *)> AAction)
 
 TObj *obj(const QString &ATable) { return ObjList().GetObjByTable(ATable); }
 
-QLineEdit *edit(TFmCrd *fm, const QString &AField)
-{
-    TWinCtrl *w = fm->PnCtrl()->GetWinCtrlByField(AField);
-    return w ? w->Edit() : nullptr;
-}
-
-// Types into the box (the test tool types ASCII key by key only; other text is put in whole).
-void typeInto(QLineEdit *AEdit, const QString &AText)
-{
-    ASSERT_NE(AEdit, nullptr);
-    AEdit->setFocus();
-    AEdit->selectAll();
-    QTest::keyClick(AEdit, Qt::Key_Backspace);
-    bool ascii = true;
-    for (QChar c : AText)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(AEdit, AText);
-    else
-        AEdit->setText(AText);
-}
-
 QString lastMessage(const ScriptedDialogs &ADialogs)
 {
     return ADialogs.shown.isEmpty() ? QString() : ADialogs.shown.last().message;
-}
-
-// Every row of the grid fetched; the row whose column captioned AHeader shows AText, -1 when none.
-int findRow(TPnTbl *pn, const QString &AHeader, const QString &AText)
-{
-    QAbstractItemModel *m = pn->Grid()->model();
-    while (m->canFetchMore(QModelIndex()))
-        m->fetchMore(QModelIndex());
-    for (int c = 0; c < m->columnCount(); ++c) {
-        if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != AHeader)
-            continue;
-        for (int r = 0; r < m->rowCount(); ++r)
-            if (m->data(m->index(r, c), Qt::DisplayRole).toString() == AText)
-                return r;
-    }
-    return -1;
-}
-
-QString cell(TPnTbl *pn, int row, const QString &AHeader)
-{
-    QAbstractItemModel *m = pn->Grid()->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == AHeader)
-            return m->data(m->index(row, c), Qt::DisplayRole).toString();
-    return QStringLiteral("<no column %1>").arg(AHeader);
-}
-
-void clickRow(TPnTbl *pn, int row, bool twice = false)
-{
-    QTreeView *g = pn->Grid();
-    const QModelIndex idx = g->model()->index(row, 0);
-    g->scrollTo(idx);
-    const QPoint at = g->visualRect(idx).center();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    if (twice)
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
 }
 
 // A key pressed in the grid (Insert adds, F2 changes), with the grid's window active.

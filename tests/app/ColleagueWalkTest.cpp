@@ -27,6 +27,7 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "tests/app/AppSession.h"
+#include "tests/app/WalkSteps.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -48,6 +49,9 @@
 
 namespace {
 
+using walk::edit;
+using walk::typeInto;
+
 QString shotsDir()
 {
     const QString dir = qEnvironmentVariableIsSet("NORVALEX_SHOTS")
@@ -61,28 +65,6 @@ void shot(QWidget *w, const QString &name)
 {
     QApplication::processEvents();
     w->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-QLineEdit *edit(TFmCrd *fm, const char *field)
-{
-    TWinCtrl *w = fm->PnCtrl()->GetWinCtrlByField(QString::fromLatin1(field));
-    return w ? w->Edit() : nullptr;
-}
-
-void typeInto(QLineEdit *AEdit, const QString &AText)
-{
-    ASSERT_NE(AEdit, nullptr);
-    AEdit->setFocus();
-    AEdit->selectAll();
-    QTest::keyClick(AEdit, Qt::Key_Backspace);
-    // The test tool types ASCII key by key only; other text is put in whole.
-    bool ascii = true;
-    for (QChar c : AText)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(AEdit, AText);
-    else
-        AEdit->setText(AText);
 }
 
 void signIn(const QString &login, const QString &password)

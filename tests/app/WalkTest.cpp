@@ -21,6 +21,7 @@
 #include "client/workspace/WinDetBk.h"
 #include "foundation/DateSerial.h"
 #include "tests/app/AppSession.h"
+#include "tests/app/WalkSteps.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -43,6 +44,11 @@
 
 namespace {
 
+using walk::cell;
+using walk::clickRow;
+using walk::edit;
+using walk::findRow;
+
 QString shotsDir()
 {
     const QString dir = qEnvironmentVariableIsSet("NORVALEX_SHOTS")
@@ -55,48 +61,6 @@ QString shotsDir()
 void shot(QWidget *w, const QString &name)
 {
     w->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-QLineEdit *edit(TFmCrd *fm, const char *field)
-{
-    TWinCtrl *w = fm->PnCtrl()->GetWinCtrlByField(QString::fromLatin1(field));
-    return w ? w->Edit() : nullptr;
-}
-
-// The grid row whose column captioned `header` shows `text`; -1 when none.
-int findRow(TPnTbl *pn, const QString &header, const QString &text)
-{
-    QAbstractItemModel *m = pn->Grid()->model();
-    while (m->canFetchMore(QModelIndex()))
-        m->fetchMore(QModelIndex());
-    for (int c = 0; c < m->columnCount(); ++c) {
-        if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != header)
-            continue;
-        for (int r = 0; r < m->rowCount(); ++r)
-            if (m->data(m->index(r, c), Qt::DisplayRole).toString() == text)
-                return r;
-    }
-    return -1;
-}
-
-QString cell(TPnTbl *pn, int row, const QString &header)
-{
-    QAbstractItemModel *m = pn->Grid()->model();
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == header)
-            return m->data(m->index(row, c), Qt::DisplayRole).toString();
-    return QStringLiteral("<no column %1>").arg(header);
-}
-
-void clickRow(TPnTbl *pn, int row, bool twice = false)
-{
-    QTreeView *g = pn->Grid();
-    const QModelIndex idx = g->model()->index(row, 0);
-    g->scrollTo(idx);
-    const QPoint at = g->visualRect(idx).center();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    if (twice)
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
 }
 
 TPnTbl *openData(TMainForm &form, const QString &item)
