@@ -41,17 +41,24 @@ TObj *STObj()
     return ObjList().GetObjByTable(QStringLiteral("ST"));
 }
 
+// Whether the current user has a rights row on the reports (object ST).
+bool HasSTRow()
+{
+    const TUOA *uoa = STObj()->UOA.get();
+    return uoa && !uoa->Id().isEmpty();
+}
+
 // A right of the current user on the reports (object ST). ST is a system object: like every system object it takes
 // new rows from anybody (TObj::CheckAdd); a database has no rights rows for system objects unless the administrator
-// adds one, so without a row its other rights are granted too (the report reads only rows the user may read).
+// adds one, so without a row its other rights are granted here, and the export of a report then asks for the export
+// right on the report's object (ExportReport).
 bool STRight(bool (TUOA::*ARight)() const)
 {
     TObj *st = STObj();
     if (st->Meta() && ARight == &TUOA::AddNew)
         return true;
-    const TUOA *uoa = st->UOA.get();
-    if (uoa && !uoa->Id().isEmpty())
-        return (uoa->*ARight)();
+    if (HasSTRow())
+        return (st->UOA.get()->*ARight)();
     return st->Meta();
 }
 
@@ -464,6 +471,10 @@ void TPnST::NewReport()
 
 void TPnST::ExportReport()
 {
+    // Without a rights row on the reports, a report shows its object's rows and is exported with that object's
+    // export right.
+    if (!HasSTRow() && m_pivot.Obj && !(m_pivot.Obj->UOA && m_pivot.Obj->UOA->Export()))
+        RaiseErrFmt(QStringLiteral("Нет права экспорта из объекта \"%s\"."), {m_pivot.Obj->Name()}, this);
     const QString name = m_pivot.Obj ? m_pivot.Obj->Name() : STObj()->Name();
     TFmExport::ExecuteGrid(m_vt, name, STObj()->Name());
 }

@@ -8,6 +8,7 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
+#include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/Fltr.h"
@@ -24,6 +25,7 @@
 #include "client/workspace/PnTbl.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/WinCtrl.h"
+#include "foundation/ExceptionPos.h"
 #include "tests/engine/UserObjects.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
@@ -107,6 +109,15 @@ TEST_F(PnSTTest, TheWindowOpensTheSampleReportAndBuildsIt)
     EXPECT_EQ(cell(grid, 3, 0), QStringLiteral("Итого"));
     EXPECT_EQ(cell(grid, 0, 3), DB().VarToStrByFldType(Variant::fromScaled(13772000, 2), ftNum182, true));
     SaveShot(mdi, "reports-grid");
+
+    // Without a rights row on the reports, the export takes the export right on the report's object.
+    obj("ORD")->UOA->Set(QStringLiteral("UOA_EXPORT"), false);
+    try {
+        pn->ExportReport();
+        ADD_FAILURE() << "exported without the export right on orders";
+    } catch (const ExceptionPos &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Нет права экспорта из объекта \"%1\".").arg(obj("ORD")->Name()));
+    }
     mdi->close();
 }
 
