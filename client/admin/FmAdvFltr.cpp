@@ -165,7 +165,13 @@ void TFmAdvFltr::Save()
     QString name;
     if (!EditStrDlg(QStringLiteral("Сохранение фильтра"), name, this))
         return;
-    SetHead(name);
+    SaveNew(name);
+}
+
+void TFmAdvFltr::SaveNew(const QString &AName)
+{
+    TFltr &f = Fltr();
+    SetHead(AName);
     f.SetAccFId(DB().AccFToCode(afNoAcc));
     f.Save(false);
     ReloadList();
@@ -184,12 +190,7 @@ void TFmAdvFltr::SaveAs()
     if (!EditStrDlg(QStringLiteral("Сохранение фильтра как"), name, this))
         return;
     f.SetId(Variant::null());
-    SetHead(name);
-    f.SetAccFId(DB().AccFToCode(afNoAcc));
-    f.Save(false);
-    ReloadList();
-    UpdateCaption();
-    CheckOpen();
+    SaveNew(name);
 }
 
 void TFmAdvFltr::Rename()

@@ -65,6 +65,8 @@ public:
     TFltrSaveList &FltrSaveList() const { return *FFltrSaveList; }
 
 private:
+    // Stores the edited filter as a new saved filter under AName (usable by its owner only), then shows it.
+    void SaveNew(const QString &AName);
     void Ok();
     void ReloadList();
     void UpdateCaption();

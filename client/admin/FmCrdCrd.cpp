@@ -6,8 +6,6 @@
 #include "client/engine/RecItem.h"
 #include "client/workspace/PnCtrl.h"
 
-#include <QApplication>
-
 void TFmCrdCrd::SetDefaultValues(TDep *ADep, const Variant &AParentId)
 {
     TFmCrd::SetDefaultValues(ADep, AParentId);
@@ -17,35 +15,15 @@ void TFmCrdCrd::SetDefaultValues(TDep *ADep, const Variant &AParentId)
     rec->RecItemByField(QStringLiteral("CRD_DETHEIGHT"))->SetValue(200);
 }
 
-void TFmCrdCrd::Save()
+void TFmCrdCrd::PostRecord(bool AIsNew)
 {
-    FPnCtrl->CommitTyped();
-    if (NoPost)
-        return;
-    TRec *rec = FPnCtrl->Rec();
-    const bool isNew = rec->New;
-    if (isNew || rec->CanAcc(aEdit)) {
-        FPnCtrl->CheckMand();
+    TFmCrd::PostRecord(AIsNew);
+    // A new card starts with its root control.
+    if (AIsNew) {
         TDB &db = DB();
-        db.StartTransaction();
-        try {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            FPnCtrl->Post();
-            if (isNew)
-                db.InsRow(QStringLiteral("CTRL"),
-                          {QStringLiteral("CRD_ID"), QStringLiteral("CTRLTYPE_ID"), QStringLiteral("CTRL_LFT"),
-                           QStringLiteral("CTRL_RGT")},
-                          {rec->RecId(), db.CtrlTypeToCode(ctRoot), 1, 2});
-            db.CommitTransaction();
-            QApplication::restoreOverrideCursor();
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            db.RollbackTransaction();
-            throw;
-        }
+        db.InsRow(QStringLiteral("CTRL"),
+                  {QStringLiteral("CRD_ID"), QStringLiteral("CTRLTYPE_ID"), QStringLiteral("CTRL_LFT"),
+                   QStringLiteral("CTRL_RGT")},
+                  {FPnCtrl->Rec()->RecId(), db.CtrlTypeToCode(ctRoot), 1, 2});
     }
-    rec->New = false;
-    rec->SetModifiedFalse();
-    if (OnCrdChange)
-        OnCrdChange(rec->RecId(), isNew);
 }

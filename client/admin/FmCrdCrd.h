@@ -11,5 +11,7 @@ public:
     using TFmCrd::TFmCrd;
 
     void SetDefaultValues(TDep *ADep, const Variant &AParentId) override;
-    void Save() override;
+
+protected:
+    void PostRecord(bool AIsNew) override;
 };

@@ -197,6 +197,11 @@ void TFmCrd::SetFormParent(QWidget *AParent)
     show();
 }
 
+void TFmCrd::PostRecord(bool)
+{
+    FPnCtrl->Post();
+}
+
 int TFmCrd::SnapWidth(int AWidth) { return (AWidth + 4) / 8 * 8; }
 int TFmCrd::Snap8(int AHeight) { return (AHeight + 4) / 8 * 8; }
 int TFmCrd::SnapCtrlHeight(int AHeight) { return (AHeight - 5) / 22 * 22 + 16; }
@@ -211,7 +216,7 @@ void TFmCrd::Save()
     if (isNew || rec->CanAcc(aEdit)) {
         FPnCtrl->CheckMand();
         TWaitCursor wait;
-        InChangeTransaction(DB(), [&] { FPnCtrl->Post(); });
+        InChangeTransaction(DB(), [&] { PostRecord(isNew); });
     }
     rec->New = false;
     rec->SetModifiedFalse();

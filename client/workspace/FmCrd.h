@@ -89,6 +89,9 @@ public:
     void CancelCheck();
 
 protected:
+    // Writes the record inside Save's change transaction; a card of a kind that needs more rows with a new record
+    // writes them here too.
+    virtual void PostRecord(bool AIsNew);
     virtual void CreatePnCtrl();
     virtual void CreateDetBk();
     virtual void AddButtons();

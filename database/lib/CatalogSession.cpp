@@ -3,6 +3,7 @@
 #include "client/catalog/ObjList.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
+#include "foundation/firebird/FbStatement.h"
 
 TCatalogSession::TCatalogSession(const QString &ALocation, const QStringList &AParams) : m_previous(DBPtr())
 {
@@ -22,6 +23,21 @@ TCatalogSession::TCatalogSession(const QString &ALocation, const QStringList &AP
         SetDB(m_previous);
         throw;
     }
+}
+
+void TCatalogSession::SignInAs(const QString &ALogin)
+{
+    {
+        auto q = db.CreateIBSQLS();
+        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
+        q->setParam(QStringLiteral("USR_LOGIN"), ALogin);
+        q->execQuery();
+        if (q->eof())
+            RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
+        db.CurrentUserId = q->field(0).toInt();
+        db.CurrentUserName = q->field(1).toString();
+    }
+    ObjList().LoadUOA(db.CurrentUserId, Variant::null());
 }
 
 TCatalogSession::~TCatalogSession()

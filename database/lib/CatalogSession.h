@@ -15,6 +15,10 @@ public:
     TCatalogSession(const TCatalogSession &) = delete;
     TCatalogSession &operator=(const TCatalogSession &) = delete;
 
+    // Acts as the user with this login from now on: the current user and that user's rights on every object, as
+    // after a login (no password: the tool runs with the database owner's credentials).
+    void SignInAs(const QString &ALogin);
+
     TDB db;
 
 private:

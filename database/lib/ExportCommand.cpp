@@ -21,18 +21,6 @@
 
 namespace {
 
-void SignIn(TDB &db, const QString &ALogin)
-{
-    auto q = db.CreateIBSQLS();
-    q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
-    q->setParam(QStringLiteral("USR_LOGIN"), ALogin);
-    q->execQuery();
-    if (q->eof())
-        RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
-    db.CurrentUserId = q->field(0).toInt();
-    db.CurrentUserName = q->field(1).toString();
-}
-
 // "utf-8" or "cpNNNN"; empty: the system's code page (0).
 TExportEncoding ParseEncoding(const QString &AText, int &ACodePage)
 {
@@ -60,8 +48,7 @@ int ExportCommand(const QString &ALocation, const QStringList &AParams, const QS
     TCatalogSession session(ALocation, AParams);
     TDB &db = session.db;
     UseServerClock(db);
-    SignIn(db, AArgs.Login);
-    ObjList().LoadUOA(db.CurrentUserId, Variant::null());
+    session.SignInAs(AArgs.Login);
     TObj *obj = ObjList().GetObjByTable(ATable.toUpper());
     if (!obj->UOA->Export())
         RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права экспорта из объекта \"%s\"."),

@@ -21,17 +21,7 @@ int NoticesCommand(const DbAdminArgs &AArgs, QTextStream &AOut, QTextStream &)
     TCatalogSession session(AArgs.location(), AArgs.connectionParams);
     TDB &db = session.db;
     const QString login = AArgs.value(QStringLiteral("as"));
-    {
-        auto q = db.CreateIBSQLS();
-        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
-        q->setParam(QStringLiteral("USR_LOGIN"), login);
-        q->execQuery();
-        if (q->eof())
-            RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {login});
-        db.CurrentUserId = q->field(0).toInt();
-        db.CurrentUserName = q->field(1).toString();
-    }
-    ObjList().LoadUOA(db.CurrentUserId, Variant::null());
+    session.SignInAs(login);
 
     TFldPairList pairs;
     BuildFldPairList(pairs);

@@ -44,17 +44,7 @@ int RowsCommand(const QString &ALocation, const QStringList &AParams, const QStr
     TDB &db = session.db;
     UseServerClock(db);
 
-    {
-        auto q = db.CreateIBSQLS();
-        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
-        q->setParam(QStringLiteral("USR_LOGIN"), ALogin);
-        q->execQuery();
-        if (q->eof())
-            RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
-        db.CurrentUserId = q->field(0).toInt();
-        db.CurrentUserName = q->field(1).toString();
-    }
-    ObjList().LoadUOA(db.CurrentUserId, Variant::null());
+    session.SignInAs(ALogin);
     TObj *obj = ObjList().GetObjByTable(ATable.toUpper());
 
     TTbl tbl;

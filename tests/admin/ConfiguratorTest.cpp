@@ -35,6 +35,7 @@
 #include "client/workspace/WinCtrl.h"
 #include "foundation/ExceptionPos.h"
 #include "tests/engine/UserObjects.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -52,16 +53,6 @@
 namespace {
 
 TObj *obj(const char *table) { return ObjList().GetObjByTable(QString::fromLatin1(table)); }
-
-QString errorOf(const std::function<void()> &AFn)
-{
-    try {
-        AFn();
-    } catch (const ExceptionPos &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 class Configurator : public ::testing::Test
 {

@@ -113,13 +113,6 @@ protected:
 
     void ClickOk(TFmFrml &fm) { fm.PnBotBtns()->GetButton(TBotBtnType::bbtOk)->click(); }
     void ClickCancel(TFmFrml &fm) { fm.PnBotBtns()->GetButton(TBotBtnType::bbtCancel)->click(); }
-    QStringList Messages() const
-    {
-        QStringList r;
-        for (const auto &s : dialogs.shown)
-            r << s.message;
-        return r;
-    }
 };
 
 } // namespace
@@ -207,7 +200,7 @@ TEST_F(FmFrmlTest, OperandsKeptBySummaryTriggersAreQuestionedUnlessReadThroughAP
         dialogs.answers = {mrYes, mrCancel};
         ClickOk(fm);
         firstRun = fm.isVisible();
-        EXPECT_EQ(Messages(), QStringList({question.arg("Сумма"), question.arg("Оплачено")}));
+        EXPECT_EQ(dialogs.Messages(), QStringList({question.arg("Сумма"), question.arg("Оплачено")}));
         EXPECT_EQ(dialogs.shown[0].buttons, TMsgDlgButtons(mbYes | mbCancel | mbYesToAll));
         // Yes to all asks once.
         dialogs.shown.clear();
@@ -216,7 +209,7 @@ TEST_F(FmFrmlTest, OperandsKeptBySummaryTriggersAreQuestionedUnlessReadThroughAP
     });
     EXPECT_TRUE(fm.Execute(nullptr));
     EXPECT_TRUE(firstRun);
-    EXPECT_EQ(Messages(), QStringList({question.arg("Сумма")}));
+    EXPECT_EQ(dialogs.Messages(), QStringList({question.arg("Сумма")}));
 
     // The same fields read from an order line through its link are not questioned.
     dialogs.shown.clear();
@@ -277,7 +270,7 @@ TEST_F(FmFrmlTest, TheTreeReadsAsTheExpressionAndMovingANodeDoesNotAskOnCancel)
         ClickCancel(fm);
     });
     EXPECT_FALSE(fm.Execute(nullptr));
-    EXPECT_EQ(Messages(), QStringList({"Отменить изменения?", "Отменить изменения?"}));
+    EXPECT_EQ(dialogs.Messages(), QStringList({"Отменить изменения?", "Отменить изменения?"}));
 
     // Deleting the root empties the formula; an empty formula is accepted as it is.
     OnNextModal([&](QWidget *) {

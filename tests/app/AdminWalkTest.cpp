@@ -395,16 +395,7 @@ TEST(AdminWalk, TheAdministratorsFirstApplication)
         EXPECT_TRUE(date->WinControl()->isVisible());
         // The start: the calendar opens from the date box's arrow; the day after the shown one is picked.
         auto *picker = qobject_cast<TDatePicker *>(date->WinControl());
-        ASSERT_NE(picker, nullptr);
-        picker->Editor()->setFocus();
-        QTest::mouseClick(picker->Button(), Qt::LeftButton);
-        QCalendarWidget *cal = picker->Calendar();
-        ASSERT_TRUE(WaitFor([cal] { return cal->isVisible(); })) << "the calendar did not open";
-        picked = cal->selectedDate().addDays(1);
-        QWidget *days = cal->findChild<QAbstractItemView *>();
-        QTest::keyClick(days ? days : cal, Qt::Key_Right);
-        QTest::keyClick(days ? days : cal, Qt::Key_Return);
-        ASSERT_TRUE(WaitFor([cal] { return !cal->isVisible(); })) << "the calendar did not close";
+        ASSERT_NO_FATAL_FAILURE(walk::pickNextDay(picker, picked));
         EXPECT_EQ(picker->DateTime().date(), picked);
         typeInto(edit(fm, title->Field()), QStringLiteral("Сайт"));
         OnNextModal([&](QWidget *dlg) {

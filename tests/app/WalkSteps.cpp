@@ -1,12 +1,17 @@
 #include "tests/app/WalkSteps.h"
 
+#include "client/workspace/DatePicker.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/PnTbl.h"
 #include "client/workspace/WinCtrl.h"
+#include "tests/support/Modal.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -67,6 +72,20 @@ void clickRow(TPnTbl *APnTbl, int ARow, bool ATwice)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
     if (ATwice)
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+}
+
+void pickNextDay(TDatePicker *APicker, QDate &APicked)
+{
+    ASSERT_NE(APicker, nullptr);
+    APicker->Editor()->setFocus();
+    QTest::mouseClick(APicker->Button(), Qt::LeftButton);
+    QCalendarWidget *cal = APicker->Calendar();
+    ASSERT_TRUE(WaitFor([cal] { return cal->isVisible(); })) << "the calendar did not open";
+    APicked = cal->selectedDate().addDays(1);
+    QWidget *days = cal->findChild<QAbstractItemView *>();
+    QTest::keyClick(days ? days : cal, Qt::Key_Right);
+    QTest::keyClick(days ? days : cal, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([cal] { return !cal->isVisible(); })) << "the calendar did not close";
 }
 
 } // namespace walk

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QDate;
 class QLineEdit;
+class TDatePicker;
 class TFmCrd;
 class TPnTbl;
 
@@ -20,5 +22,8 @@ int findRow(TPnTbl *APnTbl, const QString &AHeader, const QString &AText);
 QString cell(TPnTbl *APnTbl, int ARow, const QString &AHeader);
 // A mouse click on the row (twice: a double click as well).
 void clickRow(TPnTbl *APnTbl, int ARow, bool ATwice = false);
+// Opens the date box's calendar with a click on its arrow and picks the day after the shown one with the keys;
+// APicked is that day.
+void pickNextDay(TDatePicker *APicker, QDate &APicked);
 
 } // namespace walk

@@ -178,17 +178,7 @@ TEST(Walk, ANewUsersFirstSession)
         TWinCtrl *dateCtrl = fm->PnCtrl()->GetWinCtrlByField(QStringLiteral("ORD_DATE"));
         ASSERT_NE(dateCtrl, nullptr);
         auto *picker = qobject_cast<TDatePicker *>(dateCtrl->WinControl());
-        ASSERT_NE(picker, nullptr);
-        picker->Editor()->setFocus();
-        // A click on the box's arrow opens the calendar.
-        QTest::mouseClick(picker->Button(), Qt::LeftButton);
-        QCalendarWidget *cal = picker->Calendar();
-        ASSERT_TRUE(WaitFor([cal] { return cal->isVisible(); })) << "the calendar did not open";
-        picked = cal->selectedDate().addDays(1);
-        QWidget *table = cal->findChild<QAbstractItemView *>();
-        QTest::keyClick(table ? table : cal, Qt::Key_Right);
-        QTest::keyClick(table ? table : cal, Qt::Key_Return);
-        ASSERT_TRUE(WaitFor([cal] { return !cal->isVisible(); })) << "the calendar did not close";
+        ASSERT_NO_FATAL_FAILURE(walk::pickNextDay(picker, picked));
         EXPECT_TRUE(picker->Checked());
         EXPECT_EQ(picker->DateTime().date(), picked);
         shot(fm, QStringLiteral("04-order-card"));

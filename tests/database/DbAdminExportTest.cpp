@@ -7,6 +7,7 @@
 #include "database/lib/CatalogSession.h"
 #include "database/lib/DbAdmin.h"
 #include "foundation/AnsiCodePage.h"
+#include "tests/database/OrderNumberFilter.h"
 #include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
@@ -23,22 +24,6 @@ QByteArray bytes(const QString &path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
-}
-
-// A saved filter of the orders' grid on the order number (containing ANumber, or not with ANo).
-qint64 SaveOrdFilter(const char *AName, qint64 AOwner, const char *AAccF, const char *ANumber, bool ANo)
-{
-    TFltr f;
-    f.SetName(QString::fromUtf8(AName));
-    TObj *ord = ObjList().GetObjByTable(QStringLiteral("ORD"));
-    f.SetObjId(ord->Id());
-    f.SetUsrId(AOwner);
-    f.SetAccFId(QueryValue(DB().GetDatabaseName(),
-                           QStringLiteral("select ACCF_ID from ACCF where ACCF_SID = '%1'").arg(QString::fromLatin1(AAccF))));
-    f.AddChild(nullptr, Variant::null(), ord->GetFldByField(QStringLiteral("ORD_NUM")), nullptr, ANo, fitContaining,
-               fitvConst, QString::fromLatin1(ANumber), fifNone, nullptr, Variant::null());
-    f.Save(false);
-    return f.Id().toInt();
 }
 
 // The order numbers an export file holds, sorted.
@@ -118,12 +103,12 @@ TEST(DbAdminExport, ASavedFilterNamedOrByKeyNarrowsTheRows)
     qint64 fourth = 0;
     {
         TCatalogSession session(path, TestDbParams());
-        SaveOrdFilter("Без первого", 1, "PermDef", "2024-001", true);
-        SaveOrdFilter("Без второго", other, "PermDefHide", "2024-002", true);
-        fourth = SaveOrdFilter("Только четвертый", 1, "NoAccess", "2024-004", false);
-        SaveOrdFilter("Двойник", 1, "NoAccess", "2024-003", false);
-        SaveOrdFilter("Двойник", 1, "NoAccess", "2024-004", false);
-        SaveOrdFilter("Чужой", other, "NoAccess", "2024-003", false);
+        SaveOrderNumberFilter("Без первого", 0, 1, "PermDef", "2024-001", true);
+        SaveOrderNumberFilter("Без второго", 0, other, "PermDefHide", "2024-002", true);
+        fourth = SaveOrderNumberFilter("Только четвертый", 0, 1, "NoAccess", "2024-004", false);
+        SaveOrderNumberFilter("Двойник", 0, 1, "NoAccess", "2024-003", false);
+        SaveOrderNumberFilter("Двойник", 0, 1, "NoAccess", "2024-004", false);
+        SaveOrderNumberFilter("Чужой", 0, other, "NoAccess", "2024-003", false);
     }
     const QString file = dir.filePath(QStringLiteral("orders.txt"));
     auto exportWith = [&](const QString &filter) {

@@ -6,6 +6,7 @@
 #include "client/engine/Fltr.h"
 #include "database/lib/CatalogSession.h"
 #include "database/lib/DbAdmin.h"
+#include "tests/database/OrderNumberFilter.h"
 #include "tests/support/database/DbAdminRun.h"
 #include "tests/support/database/TemplateDb.h"
 
@@ -21,27 +22,6 @@ QString money(qint64 AHundredths)
 {
     TDB fmt;
     return fmt.VarToStrByFldType(Variant::fromScaled(AHundredths, 2), ftNum182, true);
-}
-
-// A saved filter on the order number (containing ANumber, or not with ANo) of the report AReport (ST_ID) or, with
-// AReport 0, of the orders' own grid.
-qint64 SaveNumberFilter(const char *AName, qint64 AReport, qint64 AOwner, const char *AAccF, const char *ANumber,
-                        bool ANo)
-{
-    TFltr f;
-    f.SetName(QString::fromUtf8(AName));
-    TObj *ord = ObjList().GetObjByTable(QStringLiteral("ORD"));
-    if (AReport)
-        f.Set(QStringLiteral("ST_ID"), Variant(AReport));
-    else
-        f.SetObjId(ord->Id());
-    f.SetUsrId(AOwner);
-    f.SetAccFId(QueryValue(DB().GetDatabaseName(),
-                           QStringLiteral("select ACCF_ID from ACCF where ACCF_SID = '%1'").arg(QString::fromLatin1(AAccF))));
-    f.AddChild(nullptr, Variant::null(), ord->GetFldByField(QStringLiteral("ORD_NUM")), nullptr, ANo, fitContaining,
-               fitvConst, QString::fromLatin1(ANumber), fifNone, nullptr, Variant::null());
-    f.Save(false);
-    return f.Id().toInt();
 }
 
 } // namespace
@@ -103,11 +83,11 @@ TEST(DbAdminPivot, AppliesTheReportsDefaultAndForcedSavedFilters)
     qint64 withoutVector = 0, withoutSmirnova = 0;
     {
         TCatalogSession session(path, TestDbParams());
-        withoutVector = SaveNumberFilter("Без Вектора", 1, 1, "TempDef", "2024-004", true);
-        withoutSmirnova = SaveNumberFilter("Без Смирновой", 1, other, "PermDefHide", "2024-002", true);
-        SaveNumberFilter("Только третий", 1, 1, "NoAccess", "2024-003", false);
-        SaveNumberFilter("Чужой", 1, other, "Perm", "2024-001", true);
-        SaveNumberFilter("Таблица заказов", 0, 1, "TempDef", "2024-002", false);
+        withoutVector = SaveOrderNumberFilter("Без Вектора", 1, 1, "TempDef", "2024-004", true);
+        withoutSmirnova = SaveOrderNumberFilter("Без Смирновой", 1, other, "PermDefHide", "2024-002", true);
+        SaveOrderNumberFilter("Только третий", 1, 1, "NoAccess", "2024-003", false);
+        SaveOrderNumberFilter("Чужой", 1, other, "Perm", "2024-001", true);
+        SaveOrderNumberFilter("Таблица заказов", 0, 1, "TempDef", "2024-002", false);
     }
     const QString file = dir.filePath(QStringLiteral("pivot.txt"));
     const DbAdminResult r = RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("1"), QStringLiteral("--as"),

@@ -17,21 +17,12 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbStatement.h"
 #include "tests/engine/UserObjects.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString errorOf(const std::function<void()> &AWork)
-{
-    try {
-        AWork();
-    } catch (const ExceptionPos &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // The configurator's way of making objects and fields: records of OBJ and FLD saved through the save logic.
 struct Configurator

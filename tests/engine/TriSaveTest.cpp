@@ -11,22 +11,13 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "tests/engine/UserObjects.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString errorOf(const std::function<void()> &AFn)
-{
-    try {
-        AFn();
-    } catch (const ExceptionPos &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // A document HEAD with lines LINE (link HEAD_ID); two existing documents, the first with three lines.
 class TriSave : public ::testing::Test

@@ -55,13 +55,6 @@ struct PnExportTest : ::testing::Test
         };
         TPnExport::ExportDir().clear();
     }
-    QStringList Messages() const
-    {
-        QStringList r;
-        for (const auto &s : dialogs.shown)
-            r << s.message;
-        return r;
-    }
     // A dialog over the table panel's select, as the panel's "Экспорт" builds it.
     void Prepare(TFmExport &AFm, TPnTbl &APnTbl)
     {
@@ -118,7 +111,7 @@ TEST_F(PnExportTest, TheTableRowsAreWrittenInTheShownColumnOrderAfterTheQuestion
     EXPECT_EQ(encoding, QStringLiteral("utf-8"));
 
     pn->ExportBotBtn()->click();
-    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("Начать экспорт?"),
+    EXPECT_EQ(dialogs.Messages(), (QStringList{QStringLiteral("Начать экспорт?"),
                                        QStringLiteral("Экспорт завершен.")}));
     const QString text = QString::fromUtf8(bytes(path));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -133,7 +126,7 @@ TEST_F(PnExportTest, TheTableRowsAreWrittenInTheShownColumnOrderAfterTheQuestion
     QFile::resize(path, 3);
     dialogs.answers << mrNo;
     pn->ExportBotBtn()->click();
-    EXPECT_EQ(Messages().last(), QStringLiteral("Файл уже существует. Перезаписать его?"));
+    EXPECT_EQ(dialogs.Messages().last(), QStringLiteral("Файл уже существует. Перезаписать его?"));
     EXPECT_EQ(QFileInfo(path).size(), 3);
 
     // Another dialog of this program run proposes the same folder with its own name, and the remembered encoding.
@@ -172,8 +165,8 @@ TEST_F(PnExportTest, AbortingKeepsTheCompleteRecordsAndClosingAsksFirst)
     pn->ExportBotBtn()->click();
     EXPECT_EQ(caption, QStringLiteral("Прервать"));
     EXPECT_FALSE(closed);
-    EXPECT_EQ(Messages().count(QStringLiteral("Прервать экспорт?")), 2);
-    EXPECT_FALSE(Messages().contains(QStringLiteral("Экспорт завершен.")));
+    EXPECT_EQ(dialogs.Messages().count(QStringLiteral("Прервать экспорт?")), 2);
+    EXPECT_FALSE(dialogs.Messages().contains(QStringLiteral("Экспорт завершен.")));
     EXPECT_EQ(pn->ExportStatus(), TExportStatus::esAbort);
     EXPECT_EQ(pn->ExportBotBtn()->text(), QStringLiteral("Экспорт"));
     const int written = pn->Exporter().Count();

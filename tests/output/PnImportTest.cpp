@@ -90,13 +90,6 @@ struct PnImportTest : ::testing::Test
     {
         return db.Sel(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(ATable))).toInt();
     }
-    QStringList Messages() const
-    {
-        QStringList r;
-        for (const auto &s : dialogs.shown)
-            r << s.message;
-        return r;
-    }
 
     UserObjects db;
     ScriptedDialogs dialogs;
@@ -152,8 +145,8 @@ TEST_F(PnImportTest, TheServiceWindowLinksAndImportsIntoTheChosenObject)
 
     pn->ImportButton()->click();
     EXPECT_EQ(Count("CLIENT"), before + 2);
-    EXPECT_TRUE(Messages().contains(QStringLiteral("Начать импорт?")));
-    EXPECT_EQ(Messages().last(), QStringLiteral("Импорт завершен."));
+    EXPECT_TRUE(dialogs.Messages().contains(QStringLiteral("Начать импорт?")));
+    EXPECT_EQ(dialogs.Messages().last(), QStringLiteral("Импорт завершен."));
     EXPECT_EQ(pn->ProgressLabel()->text(), QStringLiteral("Импортировано записей: 2 (100%)."));
     EXPECT_TRUE(pn->Imported);
     EXPECT_EQ(db.Sel(QStringLiteral("select CLIENT_PHONE from CLIENT where CLIENT_NAME = 'Клиент 2'")),
@@ -161,7 +154,7 @@ TEST_F(PnImportTest, TheServiceWindowLinksAndImportsIntoTheChosenObject)
     SaveShot(mdi, "import-window");
 
     pn->ImportButton()->click();
-    EXPECT_EQ(Messages().last(), QStringLiteral("Этот файл уже импортирован."));
+    EXPECT_EQ(dialogs.Messages().last(), QStringLiteral("Этот файл уже импортирован."));
     EXPECT_EQ(Count("CLIENT"), before + 2);
     // A finished import closes without a question.
     const qsizetype shown = dialogs.shown.size();
@@ -191,7 +184,7 @@ TEST_F(PnImportTest, PrervatAbortsARunningImportAndClosingWaitsForIt)
         });
         pn->ImportButton()->click();
         EXPECT_EQ(caption, QStringLiteral("Прервать"));
-        EXPECT_TRUE(Messages().contains(QStringLiteral("Прервать импорт?")));
+        EXPECT_TRUE(dialogs.Messages().contains(QStringLiteral("Прервать импорт?")));
         EXPECT_EQ(pn->ProgressLabel()->text(), QStringLiteral("Импорт 2 записей отменен."));
         EXPECT_EQ(pn->ImportButton()->text(), QStringLiteral("Импорт"));
         EXPECT_FALSE(pn->Imported);
@@ -199,7 +192,7 @@ TEST_F(PnImportTest, PrervatAbortsARunningImportAndClosingWaitsForIt)
         // Links are set and the file is not imported: closing asks.
         dialogs.answers << mrNo;
         w.close();
-        EXPECT_EQ(Messages().last(), QStringLiteral("Закрыть импорт?"));
+        EXPECT_EQ(dialogs.Messages().last(), QStringLiteral("Закрыть импорт?"));
     }
 
     // Closing the window while rows go in aborts the import; the window closes once it has stopped.
@@ -261,7 +254,7 @@ TEST_F(PnImportTest, TheTablePanelImportsUnderItsParentRowAndReloads)
     EXPECT_EQ(title, QStringLiteral("Импорт"));
     EXPECT_EQ(target, obj("ORDLINE")->Name());
     EXPECT_FALSE(comboEnabled);
-    EXPECT_EQ(Messages().last(), QStringLiteral("Импорт завершен."));
+    EXPECT_EQ(dialogs.Messages().last(), QStringLiteral("Импорт завершен."));
     EXPECT_EQ(db.Sel(QStringLiteral("select count(*) from ORDLINE where ORD_ID = 4 and GOODS_ID in (4, 5)")),
               Variant(qint64(2)));
     EXPECT_EQ(db.Sel(QStringLiteral("select ORDLINE_SUM from ORDLINE where ORD_ID = 4 and GOODS_ID = 4")),

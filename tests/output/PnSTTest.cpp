@@ -61,13 +61,6 @@ QString cell(QAbstractItemView *AGrid, int ARow, int ACol)
 
 struct PnSTTest : ::testing::Test
 {
-    QStringList Messages() const
-    {
-        QStringList r;
-        for (const auto &s : dialogs.shown)
-            r << s.message;
-        return r;
-    }
     UserObjects db;
     ScriptedDialogs dialogs;
 };
@@ -178,7 +171,7 @@ TEST_F(PnSTTest, ChangingTheObjectOfAReportWithThreeFiltersAsksToDeleteThem)
     pn.ObjCombo()->setCurrentIndex(client);
     dialogs.answers << mrNo;
     emit pn.ObjCombo()->activated(client);
-    EXPECT_EQ(Messages().last(),
+    EXPECT_EQ(dialogs.Messages().last(),
               QStringLiteral("Для изменении объекта требуется удалить 3 сохраненных фильтров. Удалить и продолжить?"));
     // "No" keeps everything: the object, the axes and the filters.
     EXPECT_EQ(pn.Obj(), obj("ORD"));
@@ -374,8 +367,8 @@ TEST_F(PnSTTest, FilterCommandsWithoutAnObjectAndTheAdvancedFilterSavedUnderTheR
     ASSERT_NE(pn.ParamToolBar()->GetByBtnType(TBtnType::btAdvFltr), nullptr);
     const QString noObj = QStringLiteral("Для использования фильтра необходимо выбрать объект.");
     pn.FltrBtn()->Click();
-    ASSERT_EQ(Messages().size(), 1);
-    EXPECT_EQ(Messages().last(), noObj);
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_EQ(dialogs.Messages().last(), noObj);
     EXPECT_EQ(ERROR_TEXT_OF(pn.AdvFltr()), noObj);
     EXPECT_EQ(ERROR_TEXT_OF(pn.ResetFltr()), noObj);
     EXPECT_EQ(ERROR_TEXT_OF(pn.QuickFltr()), noObj);

@@ -14,3 +14,11 @@ int ScriptedDialogs::Show(const QString &message, TMsgDlgType type, TMsgDlgButto
         return answers.takeFirst();
     return (buttons & mbYes) ? mrYes : mrOk;
 }
+
+QStringList ScriptedDialogs::Messages() const
+{
+    QStringList r;
+    for (const Shown &s : shown)
+        r << s.message;
+    return r;
+}

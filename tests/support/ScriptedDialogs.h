@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Answers message boxes without a person: records every box shown and answers from a queue (mrYes when empty for
 // a yes/no question, otherwise mrOk), and counts the beeps. Installed for its lifetime.
@@ -23,6 +24,8 @@ public:
 
     int Show(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, QObject *parent) override;
     void Beep() override { ++beeps; }
+    // The texts of the boxes shown, in order.
+    QStringList Messages() const;
 
     QList<int> answers;
     QList<Shown> shown;
