@@ -53,6 +53,20 @@ public:
 private:
     [[noreturn]] void fail(int APos, const QString &AReason) const { throw EFrmlParse(APos, AReason); }
 
+    // Every bracket and function call descends the parser (and later every walk over the tree) by one level: a
+    // depth no formula needs is refused before the stack runs out.
+    static constexpr int MaxDepth = 200;
+    struct Level
+    {
+        Level(Parser &AParser) : m_parser(AParser)
+        {
+            if (++m_parser.m_depth > MaxDepth)
+                m_parser.fail(m_parser.m_pos, QStringLiteral("скобки и функции вложены глубже %1 уровней").arg(MaxDepth));
+        }
+        ~Level() { --m_parser.m_depth; }
+        Parser &m_parser;
+    };
+
     bool atEnd() const { return m_pos >= m_text.size(); }
     QChar peek(int AOffset = 0) const
     {
@@ -202,6 +216,7 @@ private:
             fail(m_pos, QStringLiteral("формула обрывается, ожидается значение"));
         const QChar c = peek();
         if (c == QLatin1Char('(')) {
+            const Level level(*this);
             ++m_pos;
             Node inner = parseOr();
             if (!symbol(QStringLiteral(")")))
@@ -346,6 +361,7 @@ private:
             ++m_pos;
             return func(AFunc, {});
         }
+        const Level level(*this);
         for (;;) {
             args.push_back(parseOr());
             if (symbol(QStringLiteral(";")))
@@ -444,6 +460,7 @@ private:
     LocalFormat::Settings m_settings;
     QList<QPair<QString, TFrmlFunc>> m_funcs;
     int m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -118,16 +118,23 @@ TEST(FrmlParser, ErrorsPointAtTheProblem)
         {QStringLiteral("Цена * 99999999999"), 8, QStringLiteral("\"99999999999\" не является числом или датой")},
         {QStringLiteral("Цена ? 2"), 6, QStringLiteral("лишний текст \"? 2\"")},
         {QStringLiteral("Сумма + #"), 9, QStringLiteral("неожиданный символ \"#\"")},
+        // Nesting that would run the parser out of stack.
+        {QString(5000, u'(') + u'1' + QString(5000, u')'), 201,
+         QStringLiteral("скобки и функции вложены глубже 200 уровней")},
+        {QStringLiteral("Сложить(").repeated(5000) + u'1' + QString(5000, u')'), 201 * 8 + 1,
+         QStringLiteral("скобки и функции вложены глубже 200 уровней")},
     };
     for (const Case &k : cases) {
         try {
             TFrml frml;
             FrmlFromText(frml, k.text, line);
-            ADD_FAILURE() << "parsed: " << k.text.toStdString();
+            ADD_FAILURE() << "parsed: " << k.text.left(40).toStdString();
         } catch (const EFrmlParse &e) {
-            EXPECT_EQ(e.Position + 1, k.position) << k.text.toStdString();
-            EXPECT_EQ(e.Reason, k.reason) << k.text.toStdString();
+            EXPECT_EQ(e.Position + 1, k.position) << k.text.left(40).toStdString();
+            EXPECT_EQ(e.Reason, k.reason) << k.text.left(40).toStdString();
             EXPECT_EQ(e.message(), QStringLiteral("Ошибка в формуле в позиции %1: %2").arg(k.position).arg(k.reason));
         }
     }
+    // As deep as allowed still reads.
+    EXPECT_EQ(roundTrip(QString(200, u'(') + QStringLiteral("Цена") + QString(200, u')'), line), QStringLiteral("Цена"));
 }
