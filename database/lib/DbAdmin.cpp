@@ -208,7 +208,8 @@ int addTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 
 int dropTrigger(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
-    return DropTriggerCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+    return DropTriggerCommand(o.location(), o.connectionParams, o.positional.at(1),
+                              !o.has(QStringLiteral("keep-values")), out);
 }
 
 // One command of the tool. To add a command, add a row to Commands(): its word, how many positional arguments it
@@ -336,10 +337,13 @@ const QList<Command> &Commands()
                         "пересчитываются, если не указан --no-recalc;\n"
                         "                    только когда к базе никто больше не подключен\n"),
          addTrigger},
-        {QStringLiteral("drop-trigger"), 2, 2, {}, {}, {},
-         QStringLiteral("  drop-trigger МЕСТО ИД\n"
-                        "                    удалить триггер (код TRI_ID) и вычесть его вклад из поля-приемника; "
-                        "только когда к базе никто больше не подключен\n"),
+        {QStringLiteral("drop-trigger"), 2, 2, {}, {QStringLiteral("keep-values")}, {},
+         QStringLiteral("  drop-trigger МЕСТО ИД [--keep-values]\n"
+                        "                    удалить триггер (код TRI_ID) и вычесть его вклад из поля-приемника "
+                        "(заменяющий\n"
+                        "                    триггер очищает приемник); с --keep-values значения приемника "
+                        "остаются как есть;\n"
+                        "                    только когда к базе никто больше не подключен\n"),
          dropTrigger},
     };
     return commands;

@@ -105,7 +105,8 @@ int AddTriggerCommand(const QString &ALocation, const QStringList &AParams, cons
     return 0;
 }
 
-int DropTriggerCommand(const QString &ALocation, const QStringList &AParams, const QString &AId, QTextStream &AOut)
+int DropTriggerCommand(const QString &ALocation, const QStringList &AParams, const QString &AId, bool ARecalc,
+                       QTextStream &AOut)
 {
     TCatalogSession session(ALocation, AParams);
     TDB &db = session.db;
@@ -115,7 +116,10 @@ int DropTriggerCommand(const QString &ALocation, const QStringList &AParams, con
         RaiseErrFmt(QStringLiteral("Код триггера \"%s\" должен быть целым числом."), {AId});
     const TTriRow tri = ReadTri(id);
     const QString text = describe(db, id, tri.TriType, tri.Dep, tri.DFld, tri.SFld, tri.S2Fld);
-    DropTri(id, true);
-    AOut << QStringLiteral("Удален ") << text << QStringLiteral("; существующие данные пересчитаны.") << Qt::endl;
+    DropTri(id, ARecalc);
+    AOut << QStringLiteral("Удален ") << text
+         << (ARecalc ? QStringLiteral("; существующие данные пересчитаны.")
+                     : QStringLiteral("; значения поля-приемника оставлены как есть."))
+         << Qt::endl;
     return 0;
 }

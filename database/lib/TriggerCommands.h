@@ -23,6 +23,8 @@ struct TAddTriggerArgs
 // that use the destination is answered Yes and printed as a warning.
 int AddTriggerCommand(const QString &ALocation, const QStringList &AParams, const TAddTriggerArgs &AArgs,
                       QTextStream &AOut);
-// dbadmin drop-trigger LOCATION ID: deletes a summary trigger as the trigger list does (with the recalculation,
-// the confirmation's default).
-int DropTriggerCommand(const QString &ALocation, const QStringList &AParams, const QString &AId, QTextStream &AOut);
+// dbadmin drop-trigger LOCATION ID [--keep-values]: deletes a summary trigger as the trigger list does. ARecalc is
+// the confirmation's answer: true (its default) takes the trigger's contribution out of the destination (a
+// replacing trigger's destination is emptied), false leaves the destination's values as they are.
+int DropTriggerCommand(const QString &ALocation, const QStringList &AParams, const QString &AId, bool ARecalc,
+                       QTextStream &AOut);

@@ -137,3 +137,38 @@ TEST(DbAdminTrigger, SummaryTriggersFromTheCommandLine)
     EXPECT_EQ(left.code, DbAdmin::Differences);
     EXPECT_TRUE(left.out.contains(QStringLiteral("не описан ни одним триггером каталога (TRI)."))) << left.out.toStdString();
 }
+
+// The trigger list's confirmation answered No: the destination of a replacing rule keeps its values; answered Yes
+// (the default) it is emptied.
+TEST(DbAdminTrigger, DropKeepsTheDestinationOnRequest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.fdb"));
+    CreateV20Database(path);
+    const DbAdminResult f = RunDbAdmin({QStringLiteral("add-field"), path, QStringLiteral("ORD"), QStringLiteral("--name"),
+                                        QStringLiteral("Половина"), QStringLiteral("--type"), QStringLiteral("Num184")});
+    ASSERT_EQ(f.code, DbAdmin::Ok) << f.err.toStdString();
+    const QString half = QStringLiteral("ORD.") + captured(f.out, QStringLiteral("столбец \\w+\\.(FLD\\d+)"));
+    const QString filled = QStringLiteral("select count(%1) from ORD").arg(half.section(u'.', 1));
+    const qint64 rows = QueryValue(path, QStringLiteral("select count(*) from ORD where ORD_PAID <> 0")).toInt();
+    ASSERT_GT(rows, 0);
+    for (const bool keep : {true, false}) {
+        const DbAdminResult add = RunDbAdmin({QStringLiteral("add-trigger"), path, QStringLiteral("--type"),
+                                              QStringLiteral("Div"), QStringLiteral("--dest"), half,
+                                              QStringLiteral("--source"), QStringLiteral("ORD.ORD_SUM"),
+                                              QStringLiteral("--source2"), QStringLiteral("ORD.ORD_PAID")});
+        ASSERT_EQ(add.code, DbAdmin::Ok) << add.err.toStdString();
+        const qint64 before = QueryValue(path, filled).toInt();
+        ASSERT_GE(before, rows);
+        QStringList args{QStringLiteral("drop-trigger"), path, captured(add.out, QStringLiteral("Создан триггер (\\d+)"))};
+        if (keep)
+            args << QStringLiteral("--keep-values");
+        const DbAdminResult drop = RunDbAdmin(args);
+        ASSERT_EQ(drop.code, DbAdmin::Ok) << drop.err.toStdString();
+        EXPECT_EQ(QueryValue(path, filled).toInt(), keep ? before : 0) << keep;
+        EXPECT_TRUE(drop.out.contains(keep ? QStringLiteral("значения поля-приемника оставлены как есть")
+                                           : QStringLiteral("существующие данные пересчитаны")))
+            << drop.out.toStdString();
+    }
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("check"), path}).code, DbAdmin::Ok);
+}
