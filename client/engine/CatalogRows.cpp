@@ -8,6 +8,8 @@
 #include "client/core/DB.h"
 #include "client/engine/RecFld.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/Format.h"
+#include "foundation/firebird/FbError.h"
 #include "foundation/firebird/FbStatement.h"
 
 namespace {
@@ -26,6 +28,42 @@ std::unique_ptr<FbStatement> selectRow(const QString &ATable, qint64 AId)
 } // namespace
 
 namespace CatalogRows {
+
+void CheckName(TRecItem *AItem, bool AMandatory, const TFld *AColumn)
+{
+    const QString name = AItem->AsString().trimmed();
+    if (name.isEmpty() ? !AItem->Value().isEmpty() : name != AItem->AsString())
+        AItem->SetValue(name.isEmpty() ? Variant::null() : Variant(name));
+    if (AMandatory)
+        AItem->CheckEmpty();
+    const qint64 len = (AColumn ? AColumn : AItem->Fld)->Len();
+    if (len > 0 && name.size() > len)
+        throw ERecItemException(AItem, Format(QStringLiteral("Значение поля \"%s\" длиннее %d символов."),
+                                              {AItem->Fld->Name(), len}));
+}
+
+void RethrowInOwnWords()
+{
+    try {
+        throw;
+    } catch (const EFbError &e) {
+        // isc_lock_conflict, isc_deadlock, isc_update_conflict; isc_obj_in_use
+        if (e.hasGdsCode(335544345) || e.hasGdsCode(335544336) || e.hasGdsCode(335544451))
+            RaiseErr(QStringLiteral("Эти же данные каталога сейчас изменяет другой пользователь. Повторите позже."));
+        if (e.hasGdsCode(335544453))
+            RaiseErr(QStringLiteral("Таблица объекта сейчас используется другим подключением. Повторите позже."));
+        throw;
+    }
+}
+
+void CheckFldName(const TObj *AObj, TRecItem *AName, qint64 AOwnId)
+{
+    const QString name = AName->AsString().trimmed();
+    for (const TFld *f : AObj->FldList)
+        if (f->Id() != AOwnId && f->Name().compare(name, Qt::CaseInsensitive) == 0)
+            throw ERecItemException(AName, Format(QStringLiteral("В объекте \"%s\" уже есть поле с названием \"%s\"."),
+                                                  {AObj->Name(), f->Name()}));
+}
 
 qint64 InsertRow(const QString &ATable, const TValues &AValues)
 {

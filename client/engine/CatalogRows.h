@@ -9,6 +9,7 @@
 class TDep;
 class TFld;
 class TObj;
+class TRecItem;
 enum TFldType : int;
 
 // Single catalog rows: written by the configurator's saves inside their change transaction, and read into the
@@ -33,6 +34,21 @@ struct TNewFld
     bool Def0 = false;
 };
 TNewFld PostFld(qint64 AObjId, TFldType AType, const QString &AName, const TValues &AValues = {});
+
+// A name typed for a catalog item (OBJ_NAME, OBJ_NAME2, FLD_NAME): the blanks around it are dropped; an empty one
+// raises the item's mandatory message (unless AMandatory is false), one longer than its column "Значение поля \"%s\" длиннее %d символов." (both
+// ERecItemException of the item), so that nothing is shown or written under a name other than the one typed.
+// AColumn is the catalog field the name is written to when that is not the item's own (a virtual item).
+void CheckName(TRecItem *AItem, bool AMandatory = true, const TFld *AColumn = nullptr);
+// Two fields of one object never share a name (an import column or a formula names a field by it): raises "В объекте
+// \"%s\" уже есть поле с названием \"%s\"." at AName, the field AOwnId (0 for a new one) excepted.
+void CheckFldName(const TObj *AObj, TRecItem *AName, qint64 AOwnId);
+
+// Called in a catch block of a catalog change: passes the error being handled on, but a conflict with another
+// connection's change not yet committed (the same catalog rows or table, a table in use) in the system's words:
+// "Эти же данные каталога сейчас изменяет другой пользователь. Повторите позже." or "Таблица объекта сейчас
+// используется другим подключением. Повторите позже.".
+[[noreturn]] void RethrowInOwnWords();
 
 // Reading after the commit: each reads through the read transaction and raises when the row is missing.
 

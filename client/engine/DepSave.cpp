@@ -42,6 +42,9 @@ TDep *SaveDep(TRecDep &ARec, const std::function<void()> &APost)
         item(ARec, "OBJ_ID_V")->CheckEmpty();
         item(ARec, "FKRULE_ID")->CheckEmpty();
         child = list.GetObjById(item(ARec, "OBJ_ID_V")->AsInteger());
+        TRecItem *name = item(ARec, "FLD_NAME_V");
+        CatalogRows::CheckName(name, true, list.GetObjByTable(QStringLiteral("FLD"))->GetFldByField(QStringLiteral("FLD_NAME")));
+        CatalogRows::CheckFldName(child, name, 0);
         const QString field = item(ARec, "FLD_FIELD_V")->AsString().trimmed().toUpper();
         if (!field.isEmpty()) {
             CheckFieldName(field);
@@ -97,7 +100,7 @@ TDep *SaveDep(TRecDep &ARec, const std::function<void()> &APost)
         db.CommitTransaction();
     } catch (...) {
         db.RollbackTransaction();
-        throw;
+        CatalogRows::RethrowInOwnWords();
     }
 
     if (!isNew) {
@@ -114,32 +117,7 @@ void CheckDeleteDep(TDep *ADep)
         RaiseErr(QStringLiteral("Системную связь удалить нельзя."));
     QStringList reasons;
     auto q = DB().CreateIBSQLS();
-    q->setSQL(QStringLiteral("select count(*)\r\nfrom TRI T0\r\nwhere T0.DEP_ID = :DEP_ID"));
-    q->setParam(QStringLiteral("DEP_ID"), ADep->Id());
-    q->execQuery();
-    const qint64 tri = q->field(0).toInt();
-    q->close();
-    if (tri > 0)
-        reasons << Format(QStringLiteral("- связь используются в триггерах %d раз(а)"), {tri});
-    const TFld *fld = ADep->ChildFld();
-    FldUsageReport(*q, reasons, fld);
-    const QString objLine = QStringLiteral("  - в объекте \"%s\" %d раз(а)");
-    UsageLines(*q, reasons, QStringLiteral("- поле связи используется в карточках объектов:"), objLine,
-               {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from CTRL X"),
-                QStringLiteral("join CRD R on R.CRD_ID = X.CRD_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = R.OBJ_ID"),
-                QStringLiteral("where X.FLD_ID = :ID and R.CRD_SID is distinct from '%1'").arg(AutoViewCrd::AutoSId),
-                QStringLiteral("group by O.OBJ_NAME")},
-               fld->Id());
-    const QList<QPair<QString, QString>> paths{
-        {QStringLiteral("STDATPT"), QStringLiteral("- поле связи используется в пути к полю данных в сводных таблицах:")},
-        {QStringLiteral("STCOLPT"), QStringLiteral("- поле связи используется в пути к полю столбца в сводных таблицах:")},
-        {QStringLiteral("STROWPT"), QStringLiteral("- поле связи используется в пути к полю строки в сводных таблицах:")}};
-    for (const auto &p : paths)
-        UsageLines(*q, reasons, p.second, objLine,
-                   {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from %1 X").arg(p.first),
-                    QStringLiteral("join ST S on S.ST_ID = X.ST_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = S.OBJ_ID"),
-                    QStringLiteral("where X.FLD_ID = :ID"), QStringLiteral("group by O.OBJ_NAME")},
-                   fld->Id());
+    FldUsage(*q, reasons, ADep->ChildFld(), true);
     if (!reasons.isEmpty())
         RaiseErr(QStringLiteral("Связь не может быть удалена по следующим причинам:\r\n") +
                  reasons.join(QStringLiteral("\r\n")));

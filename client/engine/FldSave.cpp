@@ -29,14 +29,48 @@ bool boolOf(const TRecItem *AItem)
     return !AItem->Value().isEmpty() && AItem->AsBoolean();
 }
 
-qint64 countOf(FbStatement &AQuery, const QString &ASQL, qint64 AId)
+// A formula computes a value that a record writes: not for a key, a field the summary triggers keep or a built-in
+// field, whose values the database or the system itself decides (a formula there breaks every insert or is
+// overwritten). A link keeps its formulas: the parent's value and the current user are what they are made for.
+// Only a formula being set is refused; clearing one is always allowed.
+void checkFrml(TRecFld &ARec, const TFld *AStored, TFldType AType)
 {
-    AQuery.close();
-    AQuery.setSQL(ASQL);
-    AQuery.setParam(QStringLiteral("ID"), AId);
-    AQuery.execQuery();
-    const qint64 n = AQuery.field(0).toInt();
-    AQuery.close();
+    if (!ARec.FrmlModified || ARec.Frml.IsEmpty())
+        return;
+    TRecItem *frml = item(ARec, "FLD_FRML_V");
+    if (AType == ftPK)
+        throw ERecItemException(frml, QStringLiteral("У ключевого поля не может быть формулы."));
+    if (AStored && AStored->TriDst() > 0)
+        throw ERecItemException(frml, QStringLiteral("Значение поля ведут триггеры: у него не может быть формулы."));
+    if (AStored && AStored->Sys())
+        throw ERecItemException(frml, QStringLiteral("У системного поля не может быть формулы."));
+}
+
+// Firebird keeps a text column in at most 32,765 bytes, four to a character.
+constexpr qint64 MaxStrLen = 8191;
+
+void checkStrLen(TRecItem *ALen, qint64 ALength)
+{
+    if (ALength > MaxStrLen)
+        throw ERecItemException(ALen, Format(QStringLiteral("Длина текстового поля не может быть больше %d символов."),
+                                             {MaxStrLen}));
+}
+
+// Types whose column takes "default 0" (CreateField).
+bool hasDef0(TFldType AType)
+{
+    return AType == ftInteg || AType == ftNum182 || AType == ftNum183 || AType == ftNum184;
+}
+
+// The number of rows of AObj's table (those matching AWhere when given).
+qint64 rowsWhere(const TObj *AObj, const QString &AWhere)
+{
+    auto q = DB().CreateIBSQLS();
+    q->setSQL(QStringLiteral("select count(*) from %1%2")
+                  .arg(SqlIdent::Check(AObj->Table()), AWhere.isEmpty() ? QString() : QStringLiteral(" where ") + AWhere));
+    q->execQuery();
+    const qint64 n = q->field(0).toInt();
+    q->close();
     return n;
 }
 
@@ -64,10 +98,29 @@ void checkFld(TRecFld &ARec, TFld *AStored)
         }
         if (type == ftPK)
             RaiseErr(QStringLiteral("Ключевое поле создаётся вместе с объектом."));
+        checkFrml(ARec, nullptr, type);
+        if (!virt) {
+            if (type == ftStr)
+                checkStrLen(lenItem, lenItem->AsInteger());
+            // A mandatory column without a default would leave the rows already there empty.
+            if (boolOf(item(ARec, "FLD_NOTNULL")) && type != ftBool && !(boolOf(item(ARec, "FLD_DEF0")) && hasDef0(type))) {
+                TObj *obj = ObjList().GetObjById(item(ARec, "OBJ_ID")->AsInteger());
+                if (rowsWhere(obj, {}) > 0)
+                    throw ERecItemException(item(ARec, "FLD_NOTNULL"),
+                                            Format(QStringLiteral("Поле \"%s\" не может быть обязательным: в объекте "
+                                                                  "\"%s\" уже есть записи, у которых оно будет пустым."),
+                                                   {item(ARec, "FLD_NAME")->AsString(), obj->Name()}));
+            }
+        }
         return;
     }
     if (typeItem->Modified && db.CodeToFldType(typeItem->Value()) != AStored->FldType())
         throw ERecItemException(typeItem, QStringLiteral("Тип существующего поля изменить нельзя."));
+    // The column is the table's: renaming it in the catalog alone would lose every value behind it.
+    TRecItem *column = item(ARec, "FLD_FIELD");
+    if (column->Modified && column->AsString() != AStored->Field())
+        throw ERecItemException(column, QStringLiteral("Имя столбца существующего поля изменить нельзя."));
+    checkFrml(ARec, AStored, AStored->FldType());
     if (boolOf(item(ARec, "FLD_VIRT")) != AStored->Virt())
         RaiseErr(QStringLiteral("Признак виртуального поля у существующего поля изменить нельзя."));
     TRecItem *target = item(ARec, "OBJ_ID_V");
@@ -81,7 +134,17 @@ void checkFld(TRecFld &ARec, TFld *AStored)
                 throw ERecItemException(lenItem, QStringLiteral("Длину поля можно менять только у текстового поля."));
             if (len < AStored->Len())
                 throw ERecItemException(lenItem, QStringLiteral("Длину поля можно только увеличить. Уменьшить нельзя."));
+            checkStrLen(lenItem, len);
         }
+    }
+    TRecItem *notNull = item(ARec, "FLD_NOTNULL");
+    if (!AStored->Virt() && AStored->FldType() != ftPK && boolOf(notNull) && !AStored->NotNull()) {
+        const qint64 empty =
+            rowsWhere(AStored->Obj(), QStringLiteral("%1 is null").arg(SqlIdent::Check(AStored->Field())));
+        if (empty > 0)
+            throw ERecItemException(notNull, Format(QStringLiteral("Поле \"%s\" не может стать обязательным: у %d "
+                                                                   "записей объекта \"%s\" оно не заполнено."),
+                                                    {AStored->Name(), empty, AStored->Obj()->Name()}));
     }
 }
 
@@ -120,6 +183,10 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
     TFld *stored = isNew ? nullptr : list.GetFldById(ARec.RecId());
     checkFld(ARec, stored);
     TObj *obj = stored ? stored->Obj() : list.GetObjById(item(ARec, "OBJ_ID")->AsInteger());
+    if (TRecItem *name = item(ARec, "FLD_NAME"); isNew || name->Modified) {
+        CatalogRows::CheckName(name);
+        CatalogRows::CheckFldName(obj, name, stored ? stored->Id() : 0);
+    }
     const TFldType type = db.CodeToFldType(item(ARec, "FLDTYPE_ID")->Value());
     const bool virt = boolOf(item(ARec, "FLD_VIRT"));
     TObj *target = type == ftFK && !virt ? ARec.TargetObj() : nullptr;
@@ -145,8 +212,10 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
         if (isNew && !virt) {
             if (target)
                 CheckLinkName(obj->Table(), column);
-            db.CreateField(obj->Table(), column, boolOf(item(ARec, "FLD_NOTNULL")), boolOf(item(ARec, "FLD_DEF0")),
-                           type, int(len));
+            // A new Boolean column is added not null first: Firebird gives the rows it already has the domain's
+            // default (false) at once, in this transaction, so no row of a field that exists ever reads empty.
+            db.CreateField(obj->Table(), column, boolOf(item(ARec, "FLD_NOTNULL")) || type == ftBool,
+                           boolOf(item(ARec, "FLD_DEF0")), type, int(len));
             if (target) {
                 depId = CatalogRows::InsertRow(QStringLiteral("DEP"),
                                                {{QStringLiteral("FKRULE_ID"), rule->Value()},
@@ -182,14 +251,18 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
         db.CommitTransaction();
     } catch (...) {
         db.RollbackTransaction();
-        throw;
+        CatalogRows::RethrowInOwnWords();
     }
 
     TFld *fld = stored;
     if (isNew) {
-        if (type == ftBool && !virt) {
-            // Existing rows of a new Boolean column read false; without this they stay empty.
-            InChangeTransaction(db, [&] { db.UpdRows(obj->Table(), {item(ARec, "FLD_FIELD")->AsString()}, {0}, {}, {}); });
+        if (type == ftBool && !virt && !boolOf(item(ARec, "FLD_NOTNULL"))) {
+            // The column takes the catalog's flag now that its rows read false (dropping the constraint keeps the
+            // values). Should this fail, the column stays not null: stricter than the catalog, every row false.
+            InChangeTransaction(db, [&] {
+                db.ExecSQL(QStringLiteral("alter table %s alter %s drop not null"),
+                           {SqlIdent::Check(obj->Table()), SqlIdent::Check(item(ARec, "FLD_FIELD")->AsString())});
+            });
         }
         fld = CatalogRows::AddFld(obj, ARec.RecId());
         if (depId)
@@ -214,41 +287,7 @@ void CheckDeleteFld(TFld *AFld)
         RaiseErr(QStringLiteral("Системное поле удалить нельзя."));
     QStringList reasons;
     auto q = DB().CreateIBSQLS();
-    const qint64 id = AFld->Id();
-    // The card made for the object follows its fields by itself and keeps none of them.
-    if (const qint64 n = countOf(*q,
-                                 QStringLiteral("select count(*) from CTRL X join CRD C on C.CRD_ID = X.CRD_ID where "
-                                                "X.FLD_ID = :ID and C.CRD_SID is distinct from '%1'")
-                                     .arg(AutoViewCrd::AutoSId),
-                                 id))
-        reasons << Format(QStringLiteral("- используется в карточках %d раз(а)"), {n});
-    UsageLines(*q, reasons, QStringLiteral("- используется в сводных таблицах:"),
-               QStringLiteral("  - в сводной таблице \"%s\""),
-               {QStringLiteral("select T0.ST_NAME, 1"), QStringLiteral("from ST T0"),
-                QStringLiteral("where T0.DATFLD_ID = :ID or T0.ROWFLD_ID = :ID or T0.COLFLD_ID = :ID"),
-                QStringLiteral("order by T0.ST_NAME")},
-               id);
-    const QList<QPair<QString, QString>> paths{
-        {QStringLiteral("STDATPT"), QStringLiteral("- используется в пути к полю данных в сводных таблицах:")},
-        {QStringLiteral("STCOLPT"), QStringLiteral("- используется в пути к полю столбца в сводных таблицах:")},
-        {QStringLiteral("STROWPT"), QStringLiteral("- используется в пути к полю строки в сводных таблицах:")}};
-    for (const auto &p : paths)
-        UsageLines(*q, reasons, p.second, QStringLiteral("  - в сводной таблице \"%s\""),
-                   {QStringLiteral("select S.ST_NAME, 1"), QStringLiteral("from %1 X").arg(p.first),
-                    QStringLiteral("join ST S on S.ST_ID = X.ST_ID"), QStringLiteral("where X.FLD_ID = :ID"),
-                    QStringLiteral("order by S.ST_NAME")},
-                   id);
-    FldUsageReport(*q, reasons, AFld);
-    if (const qint64 n = countOf(*q,
-                                 QStringLiteral("select count(*) from TRI T0 where T0.SFLD_ID = :ID or "
-                                                "T0.DFLD_ID = :ID or T0.S2FLD_ID = :ID"),
-                                 id))
-        reasons << Format(QStringLiteral("- используется в триггерах %d раз(а)"), {n});
-    if (const qint64 n = countOf(*q,
-                                 QStringLiteral("select count(*)\r\nfrom DEP T0\r\njoin TRI T1 on T1.DEP_ID = "
-                                                "T0.DEP_ID\r\nwhere FLD_ID = :ID"),
-                                 id))
-        reasons << Format(QStringLiteral("- используется в триггерах как поле связи %d раз(а)"), {n});
+    FldUsage(*q, reasons, AFld);
     if (!reasons.isEmpty())
         RaiseErr(QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n") +
                  reasons.join(QStringLiteral("\r\n")));
@@ -259,6 +298,9 @@ void DeleteFld(TFld *AFld)
     TDB &db = DB();
     if (AFld->Notice() && NoticeFldsChanged())
         NoticeFldsChanged()(true);
+    // A link's cascade-delete trigger reads the column: it goes first, as when the link card deletes the link.
+    if (const TDep *dep = AFld->Obj()->ParentList.GetByFld(AFld); dep && dep->DelTr())
+        db.DropFKTrigger(dep->ParentObj()->Table(), AFld->Obj()->Table());
     if (!AFld->Virt())
         db.DropField(AFld->Obj()->Table(), AFld->Field());
     AutoViewCrd::RemoveFld(AFld->Id());
@@ -279,6 +321,10 @@ void DropFld(TFld *AFld)
 {
     CheckDeleteFld(AFld);
     TDB &db = DB();
-    InChangeTransaction(db, [&] { DeleteFld(AFld); });
+    try {
+        InChangeTransaction(db, [&] { DeleteFld(AFld); });
+    } catch (...) {
+        CatalogRows::RethrowInOwnWords();
+    }
     AfterDeleteFld(AFld);
 }

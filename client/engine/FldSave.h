@@ -22,9 +22,13 @@ class TRecFld;
 // an existing field's length change ("Длину поля можно менять только у текстового поля.", "Длину поля можно
 // только увеличить. Уменьшить нельзя."), the column name (see CheckFieldName); posts the FLD row (through APost
 // when given); for a new stored field adds the column, and for a link field the DEP row and its foreign key;
-// widens a text column; rewrites the formula when it changed. After the commit a new stored Boolean column is set
-// to 0 in every existing row (a transaction of its own) and the in-memory catalog follows: the returned field is
-// usable at once. Length and link errors are ERecItemException of the item concerned. UI thread only.
+// widens a text column; rewrites the formula when it changed. A new stored Boolean column is added not null, so
+// that its existing rows read false within the same transaction; after the commit it drops the constraint unless
+// the field is mandatory (a transaction of its own). Then the in-memory catalog follows: the returned field is
+// usable at once. Also refused: an empty name, one longer than its column or one another field of the object has;
+// a changed column name of an existing field; a formula on a key, a field kept by summary triggers or a built-in
+// field. Length, name, link and formula errors are ERecItemException of the item concerned. UI thread
+// only.
 TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost = {});
 
 // A column name the statement builder can alias ("T" + join number + column must fit Firebird's 31 characters):

@@ -21,6 +21,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 const QString objLine = QStringLiteral("  - в объекте \"%s\" %d раз(а)");
@@ -99,31 +102,50 @@ Hierarchy createHierarchy(qint64 ADataObjId, const QString &ADataTable)
     return h;
 }
 
-// Why the hierarchy of AObj cannot go: views that show its fields, cards that show the group link.
-QStringList hierarchyUsage(TObj *AObj, TDep *ATreeLink)
+// Why the hierarchy of AObj cannot go: every use of the group link and of the hierarchy's fields outside the
+// hierarchy itself (views, cards, reports, filters, formulas, value templates, document templates, triggers) - the
+// catalog would take reports, template entries and columns with them - and the edited value template about to be
+// saved with the switch (ATmpl) when it reaches the hierarchy.
+QStringList hierarchyUsage(TDep *ATreeLink, const TObjValueList *ATmpl)
 {
     QStringList reasons;
     auto q = DB().CreateIBSQLS();
-    const qint64 tree = ATreeLink->ParentObj()->Id();
-    UsageLines(*q, reasons, QStringLiteral("- используется в таблицах объектов:"), objLine,
-               {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from TBLIT I"),
-                QStringLiteral("join TBL T on T.TBL_ID = I.TBL_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = T.OBJ_ID"),
-                QStringLiteral("join FLD F on F.FLD_ID = I.FLD_ID"), QStringLiteral("where F.OBJ_ID = :ID"),
-                QStringLiteral("group by O.OBJ_NAME")},
-               tree);
-    UsageLines(*q, reasons, QStringLiteral("- используется в таблицах дочерних связей:"), depLine,
-               {QStringLiteral("select P.OBJ_NAME, C.OBJ_NAME, count(*)"), QStringLiteral("from TBLIT I"),
-                QStringLiteral("join TBL T on T.TBL_ID = I.TBL_ID"), QStringLiteral("join DEP D on D.DEP_ID = T.DEP_ID"),
-                QStringLiteral("join OBJ P on P.OBJ_ID = D.OBJ_ID"), QStringLiteral("join FLD CF on CF.FLD_ID = D.FLD_ID"),
-                QStringLiteral("join OBJ C on C.OBJ_ID = CF.OBJ_ID"), QStringLiteral("join FLD F on F.FLD_ID = I.FLD_ID"),
-                QStringLiteral("where F.OBJ_ID = :ID"), QStringLiteral("group by P.OBJ_NAME, C.OBJ_NAME")},
-               tree);
-    UsageLines(*q, reasons, QStringLiteral("- используется в карточках объектов:"), objLine,
-               {QStringLiteral("select O.OBJ_NAME, count(*)"), QStringLiteral("from CTRL X"),
-                QStringLiteral("join CRD R on R.CRD_ID = X.CRD_ID"), QStringLiteral("join OBJ O on O.OBJ_ID = R.OBJ_ID"),
-                QStringLiteral("where X.FLD_ID = :ID"), QStringLiteral("group by O.OBJ_NAME")},
-               ATreeLink->ChildFld()->Id());
-    Q_UNUSED(AObj);
+    TObj *tree = ATreeLink->ParentObj();
+    TFld *link = ATreeLink->ChildFld();
+    // One heading for the places of all the fields, each place once.
+    QList<QPair<QString, QStringList>> groups;
+    auto merge = [&](const QStringList &ALines) {
+        QStringList *current = nullptr;
+        for (const QString &line : ALines) {
+            if (line.startsWith(QLatin1Char(' '))) {
+                if (current && !current->contains(line))
+                    *current << line;
+                continue;
+            }
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const auto &AGroup) { return AGroup.first == line; });
+            if (g == groups.end()) {
+                groups.append({line, {}});
+                g = groups.end() - 1;
+            }
+            current = &g->second;
+        }
+    };
+    QStringList lines;
+    FldUsage(*q, lines, link);
+    merge(lines);
+    for (const TFld *f : tree->FldList) {
+        lines.clear();
+        FldUsage(*q, lines, f, false, tree->Id());
+        merge(lines);
+    }
+    for (const auto &g : groups)
+        reasons << g.first << g.second;
+    if (ATmpl)
+        for (const TObjValue *v : *ATmpl)
+            if ((v->Fld() && v->Fld()->Obj() == tree) || std::find(v->Path.begin(), v->Path.end(), link) != v->Path.end()) {
+                reasons << QStringLiteral("- используется в шаблоне значения объекта");
+                break;
+            }
     return reasons;
 }
 
@@ -210,10 +232,17 @@ TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::func
     const bool treeOld = hasTree->OldValue().isEmpty() ? false : TObjFld::AsBoolean(hasTree->OldValue());
     const bool treeChanged = hasTree->Modified && treeOn != treeOld;
     TObj *existing = isNew ? nullptr : list.GetObjById(ARec.RecId());
+    for (const char *name : {"OBJ_NAME", "OBJ_NAME2"})
+        if (TRecItem *i = ARec.RecItemByField(QString::fromLatin1(name)); isNew || i->Modified)
+            CatalogRows::CheckName(i, name == std::string_view("OBJ_NAME"));
+    // The table is the database's: renaming it in the catalog alone would part the object from its rows.
+    if (existing && tableItem->Modified && tableItem->AsString() != existing->Table())
+        throw ERecItemException(tableItem, QStringLiteral("Имя таблицы существующего объекта изменить нельзя."));
     TDep *treeLink = nullptr;
     if (treeChanged && !treeOn && existing) {
         treeLink = existing->GetObjTreeLink();
-        const QStringList reasons = hierarchyUsage(existing, treeLink);
+        const QStringList reasons =
+            hierarchyUsage(treeLink, ARec.TmplFldList.Modified ? &ARec.TmplFldList : nullptr);
         if (!reasons.isEmpty())
             RaiseErr(QStringLiteral("Иерархия не может быть удалена по следующим причинам:\r\n") +
                      reasons.join(QStringLiteral("\r\n")));
@@ -242,7 +271,7 @@ TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::func
         db.CommitTransaction();
     } catch (...) {
         db.RollbackTransaction();
-        throw;
+        CatalogRows::RethrowInOwnWords();
     }
 
     TObj *obj = existing;
@@ -317,14 +346,17 @@ void CheckDeleteObj(TObj *AObj)
                 QStringLiteral("join FLD F on F.FLD_ID = I.FLD_ID"), QStringLiteral("join OBJ C on C.OBJ_ID = F.OBJ_ID"),
                 QStringLiteral("where F.OBJ_ID = :ID"), QStringLiteral("group by M.TMDC_NAME, C.OBJ_NAME")},
                AObj->Id());
+    // A count reads no field of the rows it counts, only the link they hang on.
     q->setSQL(QStringLiteral("select count(*) from TRI T where exists (select 1 from FLD F where F.OBJ_ID = :ID and "
-                             "F.FLD_ID in (T.SFLD_ID, T.S2FLD_ID, T.DFLD_ID))"));
+                             "(F.FLD_ID in (T.SFLD_ID, T.S2FLD_ID, T.DFLD_ID) or "
+                             "F.FLD_ID = (select D.FLD_ID from DEP D where D.DEP_ID = T.DEP_ID)))"));
     q->setParam(QStringLiteral("ID"), AObj->Id());
     q->execQuery();
     const qint64 tri = q->field(0).toInt();
     q->close();
     if (tri > 0)
         reasons << Format(QStringLiteral("- поля используются в триггерах %d раз(а)"), {tri});
+    ObjFltrUsage(*q, reasons, AObj->Id());
     if (!reasons.isEmpty())
         RaiseErr(QStringLiteral("Объект не может быть удален по следующим причинам:\r\n") +
                  reasons.join(QStringLiteral("\r\n")));
@@ -339,6 +371,14 @@ void DeleteObj(TObj *AObj)
             tree = d->ParentObj();
     auto q = db.CreateIBSQLC();
     q->setSQL(QStringLiteral("delete from FRMLIT where FLD_ID in (select FLD_ID from FLD where OBJ_ID = :OBJ_ID)"));
+    q->setParam(QStringLiteral("OBJ_ID"), AObj->Id());
+    q->execQuery();
+    q->close();
+    // Its own filters (of the object, of the links it is the child of, of its reports) go before the fields their
+    // conditions name, which the catalog does not let go while a condition names them.
+    q->setSQL(QStringLiteral("delete from FLTR where OBJ_ID = :OBJ_ID or DEP_ID in (select D.DEP_ID from DEP D join FLD "
+                             "F on F.FLD_ID = D.FLD_ID where F.OBJ_ID = :OBJ_ID) or ST_ID in (select ST_ID from ST where "
+                             "OBJ_ID = :OBJ_ID)"));
     q->setParam(QStringLiteral("OBJ_ID"), AObj->Id());
     q->execQuery();
     q->close();
@@ -386,6 +426,10 @@ void DropObj(TObj *AObj)
 {
     CheckDeleteObj(AObj);
     TDB &db = DB();
-    InChangeTransaction(db, [&] { DeleteObj(AObj); });
+    try {
+        InChangeTransaction(db, [&] { DeleteObj(AObj); });
+    } catch (...) {
+        CatalogRows::RethrowInOwnWords();
+    }
     AfterDeleteObj(AObj);
 }

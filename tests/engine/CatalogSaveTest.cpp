@@ -14,11 +14,15 @@
 #include "client/engine/RecFld.h"
 #include "client/engine/RecObj.h"
 #include "client/engine/SQL.h"
+#include "client/engine/TriSave.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
+#include "foundation/firebird/FbTransaction.h"
 #include "tests/engine/UserObjects.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/Printers.h"
+#include "tests/support/database/TemplateDb.h"
 
 #include <gtest/gtest.h>
 
@@ -564,5 +568,356 @@ TEST(CatalogSave, FieldsAndLinksOnACardAreKept)
     c.u.Exec(QStringLiteral("delete from CRD where CRD_ID = 9001"));
     CheckDeleteDep(dep);
     DropFld(note);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+}
+
+// Every place that uses a link or a field keeps it, in the system's words, whether the link card, the fields grid or
+// the objects grid deletes: nothing is taken by the catalog's cascades, no raw server error.
+TEST(CatalogSave, EveryUseOfALinkOrFieldKeepsIt)
+{
+    Configurator c;
+    TObj *project = c.AddObj(QStringLiteral("Проект"));
+    TObj *task = c.AddObj(QStringLiteral("Задача"));
+    TFld *link = c.AddFld(task, ftFK, QStringLiteral("Проект"), project);
+    TDep *dep = task->ParentList.GetByFld(link);
+    ASSERT_NE(dep, nullptr);
+    TFld *hours = c.AddFld(task, ftInteg, QStringLiteral("Часы"));
+    TFld *plan = c.AddFld(task, ftInteg, QStringLiteral("План"));
+    TFld *tasks = c.AddFld(project, ftInteg, QStringLiteral("Задач"));
+    const QString catalog = QStringLiteral("select (select count(*) from FLD) || ':' || (select count(*) from DEP) || "
+                                           "':' || (select count(*) from ST) || ':' || (select count(*) from FLTRIT) from RDB$DATABASE");
+    const QString head = QStringLiteral("Поле не может быть удалено по следующим причинам:\r\n");
+    const QString linkHead = QStringLiteral("Связь не может быть удалена по следующим причинам:\r\n");
+    const QString objHead = QStringLiteral("Объект не может быть удален по следующим причинам:\r\n");
+    auto refused = [&](const std::function<void()> &AAction, const QString &AMessage) {
+        const Variant before = c.u.Sel(catalog);
+        EXPECT_EQ(errorOf(AAction), AMessage);
+        EXPECT_EQ(c.u.Sel(catalog).toString(), before.toString()) << AMessage.toStdString();
+    };
+
+    // A pivot report grouping on the link field itself.
+    c.u.Exec(QStringLiteral("insert into ST (ST_ID, OBJ_ID, ST_NAME, ROWFLD_ID) values (9001, %1, 'По проектам', %2)")
+                 .arg(task->Id())
+                 .arg(link->Id()));
+    refused([&] { CheckDeleteDep(dep); },
+            linkHead + QStringLiteral("- поле связи используется в сводных таблицах:\r\n"
+                                      "  - в сводной таблице \"По проектам\""));
+    refused([&] { DropFld(link); },
+            head + QStringLiteral("- используется в сводных таблицах:\r\n  - в сводной таблице \"По проектам\""));
+    c.u.Exec(QStringLiteral("delete from ST where ST_ID = 9001"));
+
+    // A condition comparing with another field; a condition testing for rows along the link.
+    c.u.Exec(QStringLiteral("insert into FLTR (FLTR_ID, OBJ_ID, FLTR_NAME, USR_ID, ACCF_ID) values (9001, %1, "
+                            "'Перерасход', 1, (select ACCF_ID from ACCF where ACCF_SID = 'Perm'))")
+                 .arg(task->Id()));
+    c.u.Exec(QStringLiteral("insert into FLTRIT (FLTRIT_ID, FLTR_ID, FLTRIT_LFT, FLTRIT_RGT, FLTRITTP_ID, FLD_ID, "
+                            "FLD_ID_VALUE) values (9001, 9001, 1, 2, 4, %1, %2)")
+                 .arg(hours->Id())
+                 .arg(plan->Id()));
+    const QString overrun =
+        QStringLiteral("  - в объекте \"Задача\", у пользователя \"Администратор\", в фильтре \"Перерасход\" 1 раз(а)");
+    refused([&] { DropFld(plan); },
+            head + QStringLiteral("- используется как значение условия в фильтрах объектов:\r\n") + overrun);
+    c.u.Exec(QStringLiteral("insert into FLTR (FLTR_ID, OBJ_ID, FLTR_NAME, ACCF_ID) values (9002, %1, "
+                            "'С задачами', (select ACCF_ID from ACCF where ACCF_SID = 'Perm'))")
+                 .arg(project->Id()));
+    c.u.Exec(QStringLiteral("insert into FLTRIT (FLTRIT_ID, FLTR_ID, FLTRIT_LFT, FLTRIT_RGT, FLTRITTP_ID, DEP_ID) "
+                            "values (9002, 9002, 1, 2, 12, %1)")
+                 .arg(dep->Id()));
+    const QString withTasks = QStringLiteral("- связь используется в условиях \"существует\" в фильтрах объектов:\r\n"
+                                             "  - в объекте \"Проект\", у пользователя \"\", в фильтре \"С задачами\" "
+                                             "1 раз(а)");
+    refused([&] { CheckDeleteDep(dep); }, linkHead + withTasks);
+    refused([&] { DropFld(link); }, head + withTasks);
+    refused([&] { DropObj(task); },
+            objHead + QStringLiteral("- поля и связи используются в фильтрах:\r\n"
+                                     "  - в объекте \"Проект\", у пользователя \"\", в фильтре \"С задачами\" 1 раз(а)"));
+    c.u.Exec(QStringLiteral("delete from FLTR where FLTR_ID = 9002"));
+
+    // A count along the link reads no field of the rows it counts.
+    TTriSpec count;
+    count.TriType = ttAddCnt;
+    count.Dep = dep;
+    count.DFld = tasks;
+    const qint64 tri = SaveTri(count);
+    refused([&] { DropObj(task); }, objHead + QStringLiteral("- поля используются в триггерах 1 раз(а)"));
+    refused([&] { CheckDeleteDep(dep); }, linkHead + QStringLiteral("- связь используются в триггерах 1 раз(а)"));
+    DropTri(tri, true);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // A link with the cascade-delete trigger: deleting its field takes the trigger with it.
+    TRecDep edit;
+    edit.SetObj(ObjList().GetObjByTable(QStringLiteral("DEP")));
+    edit.AddAllToSelect();
+    edit.SetRecId(dep->Id());
+    edit.RecItemByField(QStringLiteral("DEP_DELTR"))->SetValue(true);
+    SaveDep(edit);
+    DropFld(link);
+    EXPECT_EQ(task->ParentList.GetByFld(link), nullptr);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'FK_%1_%2'")
+                          .arg(project->Table(), task->Table())),
+              0);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // The object's own filter goes with it.
+    DropObj(task);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from FLTR where FLTR_ID = 9001")), 0);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+}
+
+// Switching a hierarchy off takes nothing away silently: reports grouped by it, value-template entries through its
+// group and document-template columns keep it; with them gone it goes and leaves no entry pointing at its fields.
+TEST(CatalogSave, HierarchyInUseStays)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Товар"), true, true);
+    TDep *treeLink = obj->GetObjTreeLink();
+    TObj *tree = treeLink->ParentObj();
+    TFld *group = treeLink->ChildFld();
+    TFld *groupName = tree->GetFldBySId(QStringLiteral("Name"));
+    auto editObj = [&] {
+        auto rec = std::make_unique<TRecObj>();
+        rec->SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+        rec->AddAllToSelect();
+        rec->SetRecId(obj->Id());
+        return rec;
+    };
+    auto throughGroup = [&](TRecObj &ARec) {
+        auto entry = std::make_unique<TObjValue>(ObjList());
+        entry->SetObj(obj);
+        entry->SetFld(groupName);
+        entry->SetHasPath(true);
+        entry->Path.Add(group);
+        ARec.TmplFldList.Add(std::move(entry));
+        ARec.TmplFldList.Modified = true;
+    };
+    {
+        auto rec = editObj();
+        throughGroup(*rec);
+        SaveObj(*rec);
+    }
+    c.u.Exec(QStringLiteral("insert into ST (ST_ID, OBJ_ID, ST_NAME, ROWFLD_ID) values (9001, %1, 'По группам', %2)")
+                 .arg(obj->Id())
+                 .arg(group->Id()));
+    c.u.Exec(QStringLiteral("insert into TMDC (TMDC_ID, OBJ_ID, TMDC_NAME, TMDC_FILE) values (9001, %1, 'Прайс', 'a.docx')").arg(obj->Id()));
+    c.u.Exec(QStringLiteral("insert into TBL (TBL_ID, OBJ_ID, TMDC_ID) values (9001, %1, 9001)").arg(obj->Id()));
+    c.u.Exec(QStringLiteral("insert into TBLIT (TBLIT_ID, TBL_ID, TBLIT_LFT, TBLIT_RGT, FLD_ID) values (9001, 9001, 1, "
+                            "2, %1)")
+                 .arg(group->Id()));
+    const QString rows = QStringLiteral("select (select count(*) from ST) || ':' || (select count(*) from OBJVALUE) || "
+                                        "':' || (select count(*) from OBJVALPT) || ':' || (select count(*) from TBLIT) from RDB$DATABASE");
+    const Variant before = c.u.Sel(rows);
+    auto off = editObj();
+    off->RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(false);
+    EXPECT_EQ(errorOf([&] { SaveObj(*off); }),
+              QStringLiteral("Иерархия не может быть удалена по следующим причинам:\r\n"
+                             "- используется в сводных таблицах:\r\n"
+                             "  - в сводной таблице \"По группам\"\r\n"
+                             "- используется в пути к полю в шаблонах значения объектов:\r\n"
+                             "  - в объекте \"Товар\" 1 раз(а)\r\n"
+                             "- используется в шаблонах документов:\r\n"
+                             "  - в шаблоне документа \"Прайс\"\r\n"
+                             "- используется в шаблонах значения объектов:\r\n"
+                             "  - в объекте \"Товар\" 1 раз(а)"));
+    EXPECT_EQ(c.u.Sel(rows).toString(), before.toString());
+    EXPECT_TRUE(obj->HasTree());
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // Taken away by hand, the hierarchy goes; a template entry through the group added in the same save keeps it.
+    c.u.Exec(QStringLiteral("delete from ST where ST_ID = 9001"));
+    c.u.Exec(QStringLiteral("delete from TMDC where TMDC_ID = 9001"));
+    {
+        auto rec = editObj();
+        rec->TmplFldList.Clear();
+        rec->TmplFldList.Modified = true;
+        SaveObj(*rec);
+    }
+    EXPECT_EQ(obj->TmplFldList.Count(), 0);
+    auto again = editObj();
+    again->TmplFldList.Clear();
+    throughGroup(*again);
+    again->RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(false);
+    EXPECT_EQ(errorOf([&] { SaveObj(*again); }),
+              QStringLiteral("Иерархия не может быть удалена по следующим причинам:\r\n"
+                             "- используется в шаблоне значения объекта"));
+    auto last = editObj();
+    last->RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(false);
+    SaveObj(*last);
+    EXPECT_FALSE(obj->HasTree());
+    // Every template entry of the loaded catalog points at fields the catalog still holds.
+    auto held = [](const TFld *AFld) {
+        for (TObj *o : ObjList())
+            for (TFld *f : o->FldList)
+                if (f == AFld)
+                    return true;
+        return false;
+    };
+    for (TObj *o : ObjList())
+        for (const TObjValue *v : o->TmplFldList) {
+            EXPECT_TRUE(held(v->Fld())) << o->Name().toStdString();
+            for (const TFld *f : v->Path)
+                EXPECT_TRUE(held(f)) << o->Name().toStdString();
+        }
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+}
+
+// What the catalog could not keep as typed is refused before anything is written: names (empty, longer than the
+// column, shared by two fields of one object), a renamed table or column, a formula where the database or the
+// system decides the value.
+TEST(CatalogSave, SavesTheCatalogCannotKeepAreRefused)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Склад"));
+    TFld *sum = c.AddFld(obj, ftNum182, QStringLiteral("Сумма"));
+    TObj *client = ObjList().GetObjByTable(QStringLiteral("CLIENT"));
+    TObj *order = ObjList().GetObjByTable(QStringLiteral("ORD"));
+    const QString catalog = QStringLiteral("select (select count(*) from OBJ) || ':' || (select count(*) from FLD) || "
+                                           "':' || (select count(*) from FRMLIT) || ':' || (select list(OBJ_NAME || "
+                                           "OBJ_TABLE) from OBJ) || ':' || (select list(FLD_NAME || FLD_FIELD) from FLD) from RDB$DATABASE");
+    const QString longName(101, u'Я');
+    auto newObj = [&](const QString &AName) {
+        return [&, AName] {
+            TRecObj rec;
+            rec.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+            rec.SetDefaultValues();
+            rec.RecItemByField(QStringLiteral("OBJ_NAME"))->SetValue(AName);
+            SaveObj(rec);
+        };
+    };
+    auto newFld = [&](const QString &AName) {
+        return [&, AName] { c.AddFld(obj, ftInteg, AName); };
+    };
+    auto formula = [&](TFld *AFld, const QString &AText) {
+        return [&, AFld, AText] {
+            auto rec = c.EditFld(AFld);
+            TFrml frml;
+            FrmlFromText(frml, AText, AFld->Obj());
+            rec->SetFrml(frml);
+            SaveFld(*rec);
+        };
+    };
+    auto renamed = [&](const char *AField, const QString &AName) {
+        return [&, AField, AName] {
+            if (QLatin1String(AField) == QLatin1String("OBJ_TABLE")) {
+                TRecObj rec;
+                rec.SetObj(ObjList().GetObjByTable(QStringLiteral("OBJ")));
+                rec.AddAllToSelect();
+                rec.SetRecId(obj->Id());
+                rec.RecItemByField(QString::fromLatin1(AField))->SetValue(AName);
+                SaveObj(rec);
+            } else {
+                auto rec = c.EditFld(sum);
+                rec->RecItemByField(QString::fromLatin1(AField))->SetValue(AName);
+                SaveFld(*rec);
+            }
+        };
+    };
+    const QList<QPair<std::function<void()>, QString>> cases{
+        {newObj(QString()), QStringLiteral("обязательно к заполнению")},
+        {newObj(QStringLiteral("   ")), QStringLiteral("обязательно к заполнению")},
+        {newObj(longName), QStringLiteral("длиннее 100 символов.")},
+        {newFld(QStringLiteral("  ")), QStringLiteral("обязательно к заполнению")},
+        {newFld(longName), QStringLiteral("длиннее 100 символов.")},
+        {newFld(QStringLiteral("сумма")), QStringLiteral("В объекте \"Склад\" уже есть поле с названием \"Сумма\".")},
+        {renamed("OBJ_TABLE", QStringLiteral("STORE")), QStringLiteral("Имя таблицы существующего объекта изменить нельзя.")},
+        {renamed("FLD_FIELD", QStringLiteral("TOTAL")), QStringLiteral("Имя столбца существующего поля изменить нельзя.")},
+        {formula(client->PKFld, QStringLiteral("1+1")), QStringLiteral("У ключевого поля не может быть формулы.")},
+        {formula(order->GetFldByField(QStringLiteral("ORD_SUM")), QStringLiteral("1")),
+         QStringLiteral("Значение поля ведут триггеры: у него не может быть формулы.")},
+        {formula(ObjList().GetObjByTable(QStringLiteral("USR"))->GetFldByField(QStringLiteral("USR_NAME")),
+                 QStringLiteral("'x'")),
+         QStringLiteral("У системного поля не может быть формулы.")},
+    };
+    const Variant before = c.u.Sel(catalog);
+    for (const auto &[action, message] : cases) {
+        const QString error = errorOf(action);
+        EXPECT_TRUE(error.contains(message)) << message.toStdString() << "\n" << error.toStdString();
+    }
+    EXPECT_EQ(c.u.Sel(catalog).toString(), before.toString());
+    EXPECT_EQ(sum->Field(), QStringLiteral("FLD%1").arg(sum->Id()));
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    // A name with blanks around it is kept without them; a formula is cleared on any field.
+    TFld *spaced = c.AddFld(obj, ftInteg, QStringLiteral("  Остаток "));
+    EXPECT_EQ(spaced->Name(), QStringLiteral("Остаток"));
+}
+
+// A new Boolean field reads false in every existing row from the moment it exists: the column itself carries it, so
+// nothing that fails (here a row another connection is changing) leaves a field with empty rows behind: either the
+// field is not there or every row reads false.
+TEST(CatalogSave, NewBooleanColumnReadsFalseAtOnce)
+{
+    Configurator c;
+    TObj *client = ObjList().GetObjByTable(QStringLiteral("CLIENT"));
+    const qint64 rows = c.Count(QStringLiteral("select count(*) from CLIENT"));
+    ASSERT_GT(rows, 0);
+    const qint64 fields = client->FldList.Count();
+    {
+        FbDatabase other;
+        other.setDatabaseName(c.u.path);
+        other.setParams(TestDbParams());
+        other.open();
+        FbTransaction tr(other, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("nowait")});
+        FbTransactionGuard g(tr);
+        FbStatement q(other, &tr);
+        q.setSQL(QStringLiteral("update CLIENT set CLIENT_ID = CLIENT_ID rows 1"));
+        q.execQuery();
+        q.close();
+        const QString error = errorOf([&] { c.AddFld(client, ftBool, QStringLiteral("Важный")); });
+        EXPECT_EQ(error, QStringLiteral("Эти же данные каталога сейчас изменяет другой пользователь. Повторите позже."));
+    }
+    const QString column = c.u.Sel(QStringLiteral("select FLD_FIELD from FLD where OBJ_ID = %1 and FLD_NAME = 'Важный'")
+                                       .arg(client->Id()))
+                               .toString();
+    if (column.isEmpty())
+        EXPECT_EQ(client->FldList.Count(), fields);
+    else
+        EXPECT_EQ(c.Count(QStringLiteral("select count(*) from CLIENT where %1 = 0").arg(column)), rows);
+    EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
+
+    for (const bool notNull : {false, true}) {
+        auto rec = c.NewFld(client, ftBool, notNull ? QStringLiteral("Проверен") : QStringLiteral("Постоянный"));
+        rec->RecItemByField(QStringLiteral("FLD_NOTNULL"))->SetValue(notNull);
+        TFld *f = SaveFld(*rec);
+        EXPECT_EQ(c.Count(QStringLiteral("select count(*) from CLIENT where %1 = 0").arg(f->Field())), rows);
+        EXPECT_EQ(f->NotNull(), notNull);
+    }
+}
+
+// Another connection's catalog change not yet committed stops a save or a delete with the system's words, and
+// nothing of it is left.
+TEST(CatalogSave, AConflictWithAnotherConnectionInTheSystemsWords)
+{
+    Configurator c;
+    TObj *obj = c.AddObj(QStringLiteral("Касса"));
+    TFld *sum = c.AddFld(obj, ftNum182, QStringLiteral("Сумма"));
+    FbDatabase other;
+    other.setDatabaseName(c.u.path);
+    other.setParams(TestDbParams());
+    other.open();
+    const QString fields = QStringLiteral("select count(*) from FLD where OBJ_ID = %1").arg(obj->Id());
+    const qint64 before = c.Count(fields);
+    {
+        FbTransaction tr(other, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("nowait")});
+        FbTransactionGuard g(tr);
+        FbStatement q(other, &tr);
+        q.setSQL(QStringLiteral("update FLD set FLD_NAME = 'Итог' where FLD_ID = %1").arg(sum->Id()));
+        q.execQuery();
+        q.close();
+        const QString drop = errorOf([&] { DropFld(sum); });
+        EXPECT_TRUE(drop == QStringLiteral("Эти же данные каталога сейчас изменяет другой пользователь. Повторите позже.")
+                    || drop == QStringLiteral("Таблица объекта сейчас используется другим подключением. Повторите позже."))
+            << drop.toStdString();
+        EXPECT_EQ(c.Count(fields), before);
+        EXPECT_EQ(obj->FldList.FindById(sum->Id()), sum);
+        const QString edit = errorOf([&] {
+            auto rec = c.EditFld(sum);
+            rec->RecItemByField(QStringLiteral("FLD_NAME"))->SetValue(QStringLiteral("Всего"));
+            SaveFld(*rec);
+        });
+        EXPECT_FALSE(edit.isEmpty());
+        EXPECT_FALSE(edit.contains(QStringLiteral("conflict"))) << edit.toStdString();
+    }
+    EXPECT_EQ(sum->Name(), QStringLiteral("Сумма"));
     EXPECT_EQ(c.u.SchemaDiffs(), QStringList());
 }
