@@ -144,3 +144,54 @@ TEST(DbAdminCatalogEdit, UsageNamesTheCommands)
                                 QStringLiteral("--name"), QStringLiteral("N")});
     EXPECT_EQ(missing.code, 64);
 }
+
+// What the catalog could not keep is refused in the system's words before anything is written.
+TEST(DbAdminCatalogEdit, RefusalsInTheSystemsWords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refuse.fdb"));
+    CreateV20Database(path);
+    const QString clientName =
+        QueryValue(path, QStringLiteral("select first 1 F.FLD_NAME from FLD F join OBJ O on O.OBJ_ID = F.OBJ_ID where "
+                                        "O.OBJ_TABLE = 'CLIENT' and F.FLD_SYS = 0 order by F.FLD_ID"))
+            .toString();
+    ASSERT_FALSE(clientName.isEmpty());
+    const QString catalog = QStringLiteral("select (select count(*) from OBJ) || ':' || (select count(*) from FLD) || ':' "
+                                           "|| (select count(*) from FRMLIT) from RDB$DATABASE");
+    const QString before = QueryValue(path, catalog).toString();
+    auto addField = [&](const QStringList &AArgs) {
+        return QStringList{QStringLiteral("add-field"), path, QStringLiteral("CLIENT")} + AArgs;
+    };
+    const QList<QPair<QStringList, QString>> bad{
+        {{QStringLiteral("add-object"), path, QStringLiteral("--name"), QString()}, QStringLiteral("обязательно к заполнению")},
+        {{QStringLiteral("add-object"), path, QStringLiteral("--name"), QStringLiteral("   ")},
+         QStringLiteral("обязательно к заполнению")},
+        {{QStringLiteral("add-object"), path, QStringLiteral("--name"), QString(101, u'Я')},
+         QStringLiteral("длиннее 100 символов.")},
+        {addField({QStringLiteral("--name"), clientName, QStringLiteral("--type"), QStringLiteral("Integ")}),
+         QStringLiteral("В объекте \"Клиент\" уже есть поле с названием \"%1\".").arg(clientName)},
+        {{QStringLiteral("change-field"), path, QStringLiteral("CLIENT"), QStringLiteral("CLIENT_ID"),
+          QStringLiteral("--formula"), QStringLiteral("1+1")},
+         QStringLiteral("У ключевого поля не может быть формулы.")},
+        {{QStringLiteral("change-field"), path, QStringLiteral("ORD"), QStringLiteral("ORD_SUM"),
+          QStringLiteral("--formula"), QStringLiteral("1")},
+         QStringLiteral("Значение поля ведут триггеры: у него не может быть формулы.")},
+        {addField({QStringLiteral("--name"), QStringLiteral("Вложенная"), QStringLiteral("--type"), QStringLiteral("Integ"),
+                   QStringLiteral("--formula"), QString(5000, u'(') + u'1' + QString(5000, u')')}),
+         QStringLiteral("скобки и функции вложены глубже 200 уровней")},
+        {addField({QStringLiteral("--name"), QStringLiteral("Заметки"), QStringLiteral("--type"), QStringLiteral("Str"),
+                   QStringLiteral("--size"), QStringLiteral("8192")}),
+         QStringLiteral("Длина текстового поля не может быть больше 8191 символов.")},
+        {addField({QStringLiteral("--name"), QStringLiteral("ИНН"), QStringLiteral("--type"), QStringLiteral("Str"),
+                   QStringLiteral("--not-null")}),
+         QStringLiteral("Поле \"ИНН\" не может быть обязательным: в объекте \"Клиент\" уже есть записи, у которых оно "
+                        "будет пустым.")},
+    };
+    for (const auto &[args, message] : bad) {
+        const DbAdminResult r = RunDbAdmin(args);
+        EXPECT_EQ(r.code, DbAdmin::Failed) << args.join(u' ').left(80).toStdString();
+        EXPECT_TRUE(r.err.contains(message)) << message.toStdString() << "\n" << r.err.toStdString();
+    }
+    EXPECT_EQ(QueryValue(path, catalog).toString(), before);
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("check"), path}).code, DbAdmin::Ok);
+}
