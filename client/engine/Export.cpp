@@ -4,7 +4,9 @@
 #include "client/catalog/TblIt.h"
 #include "client/catalog/TblTree.h"
 #include "client/core/DB.h"
+#include "client/core/LocalFormat.h"
 #include "client/engine/SecretFld.h"
+#include "foundation/DateSerial.h"
 #include "foundation/firebird/FbStatement.h"
 
 #include <QElapsedTimer>
@@ -37,6 +39,14 @@ QString TExport::ValueText(const Variant &AValue, TFldType AFldType)
         return QString();
     if (AFldType == ftBool)
         return AValue.toInt() ? QStringLiteral("1") : QStringLiteral("0");
+    if (AFldType == ftDateTime) {
+        // The grid's short time leaves out the seconds; the file carries the whole moment, as the import reads it.
+        const double serial = AValue.toDateTime();
+        const QTime t = DateSerial::toTime(serial);
+        const LocalFormat::Settings s = LocalFormat::Settings::current();
+        return LocalFormat::DateText(serial, s) + QLatin1Char(' ') +
+               t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    }
     return DB().VarToStrByFldType(AValue, AFldType, false);
 }
 

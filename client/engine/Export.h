@@ -32,7 +32,7 @@ struct TExportColumn
 // without widgets. The rows come either from a statement, read one by one until its end (a table panel's select
 // with its sorting, filters and access), or from a caller that hands over the texts of each row (a pivot grid).
 // Values of a statement are written in the form the import reads back (dates and numbers as typed, without
-// thousands separators; a Boolean as 1 or 0).
+// thousands separators; a date-time with its seconds; a Boolean as 1 or 0).
 //
 //   TExport e;
 //   e.OnProgress = [&](int ACount) { showCount(ACount); processEvents(); };
@@ -45,6 +45,10 @@ struct TExportColumn
 class TExport
 {
 public:
+    // The item data role (Qt::UserRole + 1) under which a grid may keep a cell's text as an export file holds it;
+    // a cell without it is written as shown, without thousands separators.
+    static constexpr int FileTextRole = 0x0100 + 1;
+
     TExportStatus Status = TExportStatus::esSetting;
     // Called at most every ProgressInterval milliseconds with the records written so far.
     std::function<void(int ACount)> OnProgress;

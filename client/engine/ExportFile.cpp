@@ -62,7 +62,9 @@ QString TExportFile::FileValue(const QString &AValue)
     QString v = AValue;
     if (v.contains(QLatin1Char('\t')))
         v.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    if (v.contains(QLatin1Char('\r')))
+    // Every CR before an LF is left out, also in "\r\r\n": the reader ends a record at any CR LF. A CR anywhere else
+    // stays, since a lone CR does not end a line.
+    while (v.contains(QStringLiteral("\r\n")))
         v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return v;
 }

@@ -11,9 +11,9 @@ enum class TExportEncoding { CodePage, Utf8 };
 
 // Writes a tab-separated export file: a header line of captions, then one line per record, values separated by
 // TAB and lines by CR LF. A line break is written before each record, so the file ends after the last value (a
-// file without records holds the header alone). Nothing is quoted: a CR LF inside a value is written as a lone LF
-// (which the import keeps inside the value) and a TAB inside a value as a space, since a TAB cannot be told from a
-// separator. The file is written through a buffer as records come and never held in memory; every record handed
+// file without records holds the header alone). Nothing is quoted: every CR that stands before an LF inside a value
+// is left out ("\r\n" and "\r\r\n" are written as a lone LF, which the import keeps inside the value), so that no
+// record line ever breaks; a TAB inside a value is written as a space, since a TAB cannot be told from a separator. The file is written through a buffer as records come and never held in memory; every record handed
 // over is complete in the file once Close (or the destructor) has run.
 //
 //   TExportFile f;
@@ -43,7 +43,7 @@ public:
     // The records written since Open.
     int Count() const { return m_count; }
 
-    // A value as the file holds it: CR LF becomes LF, TAB becomes a space.
+    // A value as the file holds it: CRs before an LF are left out, TAB becomes a space.
     static QString FileValue(const QString &AValue);
 
 private:

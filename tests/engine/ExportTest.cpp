@@ -45,6 +45,7 @@ protected:
         {"GOODSX_NAME", "Str", "Название", 100}, {"GOODSX_QTY", "Integ", "Количество", 1},
         {"GOODSX_PRICE", "Num182", "Цена", 1},   {"GOODSX_DATE", "Date", "Дата", 1},
         {"GOODSX_OK", "Bool", "Проверено", 1},   {"GOODSX_NOTE", "Str", "Примечание", 250},
+        {"GOODSX_MOMENT", "DateTime", "Момент", 1},
     };
 
     TObj *Obj(qint64 AId) { return u.Catalog().GetObjById(AId); }
@@ -64,11 +65,14 @@ protected:
     {
         Insert(QStringLiteral("GOODSX"), QStringLiteral("Чай «Цейлон»"), 12, Variant::fromScaled(123456, 2),
                Variant::fromDateTime(DateSerial::fromDate(QDate(2024, 1, 31))), 1,
-               QStringLiteral("первая строка\r\nвторая\tс табуляцией"));
+               QStringLiteral("первая строка\r\nвторая\tс табуляцией\r\r\nтретья\rпосле CR"));
         Insert(QStringLiteral("GOODSX"), QStringLiteral("Кофе"), 0, Variant::fromScaled(-5, 2),
                Variant::fromDateTime(DateSerial::fromDate(QDate(1999, 12, 1))), 0, QString());
         Insert(QStringLiteral("GOODSX"), QString(), Variant::null(), Variant::null(), Variant::null(), Variant::null(),
                QStringLiteral(""));
+        // Moments to the second, one of them a second before midnight.
+        u.Exec(QStringLiteral("update GOODSX set GOODSX_MOMENT = '2024-01-31 23:59:59' where GOODSX_QTY = 12"));
+        u.Exec(QStringLiteral("update GOODSX set GOODSX_MOMENT = '1999-12-01 08:05:07' where GOODSX_QTY = 0"));
     }
 
     // A view of the fields in AOrder (indexes into Fields), each shown at position APos[i].
@@ -228,7 +232,7 @@ TEST_F(Export, AnExportedFileImportsIntoAnEmptyCopyAsTheSameRows)
         SCOPED_TRACE(enc == TExportEncoding::Utf8 ? "UTF-8" : "code page");
         u.Exec(QStringLiteral("delete from GOODSY"));
         TTblTree view;
-        View(view, m_obj, {5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5});
+        View(view, m_obj, {6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5, 6});
         const QString path = Path("roundtrip.txt");
         ASSERT_TRUE(ExportRows(m_obj, view, path, enc));
 
@@ -240,14 +244,18 @@ TEST_F(Export, AnExportedFileImportsIntoAnEmptyCopyAsTheSameRows)
         ASSERT_EQ(ERROR_TEXT_OF(imp.Run()), QString());
 
         QStringList expected = Rows(QStringLiteral("GOODSX"));
-        // The only change: the TAB inside a value comes back as a space, the CR LF as a lone LF; an empty text
-        // comes back empty (Null).
-        expected[0].replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        // The only change: the TAB inside a value comes back as a space, CRs before an LF are left out (no record
+        // line breaks) while a lone CR stays; an empty text comes back empty (Null). Moments keep their seconds.
+        expected[0]
+            .replace(QStringLiteral("\r\r\n"), QStringLiteral("\n"))
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\t'), QLatin1Char(' '));
+        ASSERT_TRUE(expected[0].contains(QStringLiteral("третья\rпосле CR")));
         QStringList got = Rows(QStringLiteral("GOODSY"));
         ASSERT_EQ(got.size(), 3);
         EXPECT_EQ(got[0], expected[0]);
         EXPECT_EQ(got[1], expected[1]);
-        EXPECT_EQ(got[2], QStringLiteral("<null>|<null>|<null>|<null>|<null>|<null>"));
+        EXPECT_EQ(got[2], QStringLiteral("<null>|<null>|<null>|<null>|<null>|<null>|<null>"));
     }
 }
 
