@@ -31,6 +31,7 @@
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/PnTbl.h"
+#include "client/workspace/TblModel.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/WinCtrl.h"
 #include "foundation/ExceptionPos.h"
@@ -133,6 +134,74 @@ TEST_F(Configurator, TheWindowShowsTheFocusedObjectsTabsAndFollowsTheFocus)
     EXPECT_EQ(changed, -1);
     for (const auto &shown : dialogs.shown)
         ADD_FAILURE() << shown.message.toStdString();
+}
+
+namespace {
+
+// The text a grid shows in the column captioned ACapt for the row whose key is AId ("?" when there is no such
+// column or row).
+QString Shown(TPnTbl &APn, const QString &ACapt, const Variant &AId)
+{
+    APn.GotoEnd();
+    TTblModel *m = APn.Model();
+    int col = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == ACapt)
+            col = c;
+    for (int r = 0; r < APn.RowCount() && col >= 0; ++r)
+        if (APn.GetDataByIndexFld(r, APn.Obj()->PKFld) == AId)
+            return m->data(m->index(r, col), Qt::DisplayRole).toString();
+    return QStringLiteral("?");
+}
+
+} // namespace
+
+TEST_F(Configurator, GridsAndPickersShowNamesNotKeys)
+{
+    TObj *tri = obj("TRI");
+    TDep *byDst = tri->ParentList.GetByFld(tri->GetFldByField(QStringLiteral("DFLD_ID")));
+    TDep *fields = obj("FLD")->ParentList.GetByFld(F("FLD", "OBJ_ID"));
+    TFld *ordSum = F("ORD", "ORD_SUM"), *lineOrd = F("ORDLINE", "ORD_ID");
+    const qint64 sumTri = N(QStringLiteral("select min(TRI_ID) from TRI where DFLD_ID = %1").arg(ordSum->Id()));
+    const auto name = [&](const char *ASql) { return u.Sel(QString::fromUtf8(ASql)).toString(); };
+    const struct {
+        const char *what;
+        TObj *obj;
+        TDep *dep;       // the grid lists the child rows of this link, of the parent below
+        Variant parent;
+        const char *capt;
+        Variant row;
+        QString expected;
+    } cases[] = {
+        {"fields grid", obj("FLD"), fields, obj("CLIENT")->Id(), "Тип поля", text,
+         name("select FLDTYPE_NAME from FLDTYPE where FLDTYPE_SID = 'Str'")},
+        {"trigger list", tri, byDst, ordSum->Id(), "Тип триггера", sumTri,
+         name("select T.TRITYPE_NAME from TRI R join TRITYPE T on T.TRITYPE_ID = R.TRITYPE_ID where R.TRI_ID = "
+              "(select min(TRI_ID) from TRI where DFLD_ID = (select FLD_ID from FLD where FLD_FIELD = 'ORD_SUM'))")},
+        {"trigger list", tri, byDst, ordSum->Id(), "Приемник: объект", sumTri, obj("ORD")->Name()},
+        {"trigger list", tri, byDst, ordSum->Id(), "Приемник", sumTri, ordSum->Name()},
+        {"trigger list", tri, byDst, ordSum->Id(), "Источник: объект", sumTri, obj("ORDLINE")->Name()},
+        {"link picker", obj("DEP"), nullptr, Variant::null(), "Родительский объект",
+         lineOrd->Obj()->ParentList.GetByFld(lineOrd)->Id(), obj("ORD")->Name()},
+        {"link picker", obj("DEP"), nullptr, Variant::null(), "Поле связи: объект",
+         lineOrd->Obj()->ParentList.GetByFld(lineOrd)->Id(), obj("ORDLINE")->Name()},
+        {"link picker", obj("DEP"), nullptr, Variant::null(), "Поле связи",
+         lineOrd->Obj()->ParentList.GetByFld(lineOrd)->Id(), lineOrd->Name()},
+        {"field picker", obj("FLD"), nullptr, Variant::null(), "Объект", ordSum->Id(), obj("ORD")->Name()},
+    };
+    QWidget host;
+    host.resize(900, 300);
+    host.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " / " + c.capt);
+        TPnTbl pn(&host);
+        pn.resize(host.size());
+        pn.InitByUser(c.obj, c.dep, u.db.CurrentUserId);
+        if (c.dep)
+            pn.SetParentId(c.parent);
+        pn.Open();
+        EXPECT_EQ(Shown(pn, QString::fromUtf8(c.capt), c.row), c.expected);
+    }
 }
 
 TEST_F(Configurator, ATriggerCardCountsChildRowsAndTheFieldCardsCountFollowsTheList)
