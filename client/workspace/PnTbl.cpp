@@ -637,6 +637,10 @@ void TPnTbl::Reopen()
     const Variant id = RecId();
     const int fetched = RowCount();
     Close();
+    if (ReloadTblOnReopen && !m_tbl->TblTree.TblId.isEmpty()) {
+        SaveUserColumns();
+        InitById(m_tbl->TblTree.TblId.toInt());
+    }
     Open();
     if (!id.isNull())
         RefocusRecord(id, std::max(fetched, 1000));
