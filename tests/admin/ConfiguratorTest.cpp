@@ -291,36 +291,52 @@ TEST_F(Configurator, TheDesignerPlacesMovesRetypesAndSavesControls)
     EXPECT_EQ(d.NodeText(root), QStringLiteral("Корень"));
     const int before = int(root->Ctrl()->Children().size());
 
-    // From the root: left 112, top 8, the label at 8/11, the first node of the container.
+    // From the root: below the card's lowest control (not over "Название"), in its columns, as the last node.
+    const TCtrl *lowest = root->Ctrl()->Children().back();
+    for (const TCtrl *c : root->Ctrl()->Children())
+        if (c->CTop().toInt() > lowest->CTop().toInt())
+            lowest = c;
+    const qint64 lowTop = lowest->CTop().toInt();
     d.Focus(root);
     TWinCtrl *a = d.AddField(F("CLIENT", "CLIENT_PRJ"));
     ASSERT_NE(a, nullptr);
     const TCtrl *ca = a->Ctrl();
-    EXPECT_EQ(ca->CLeft(), Variant(112));
-    EXPECT_EQ(ca->CTop(), Variant(8));
-    EXPECT_EQ(ca->LLeft(), Variant(8));
-    EXPECT_EQ(ca->LTop(), Variant(11));
+    EXPECT_EQ(ca->CLeft(), lowest->CLeft());
+    EXPECT_EQ(ca->CTop(), Variant(lowTop + 22));
+    EXPECT_EQ(ca->LLeft(), lowest->LLeft());
+    EXPECT_EQ(ca->LTop(), Variant(lowest->LTop().toInt() + 22));
     EXPECT_EQ(ca->CWidth(), Variant(120));
-    EXPECT_EQ(root->Ctrl()->Children().front(), ca);
-    EXPECT_EQ(d.vt->topLevelItem(0)->child(0)->text(0), QStringLiteral("Проектов"));
+    EXPECT_EQ(root->Ctrl()->Children().back(), ca);
+    QTreeWidgetItem *rootItem = d.vt->topLevelItem(0);
+    EXPECT_EQ(rootItem->child(rootItem->childCount() - 1)->text(0), QStringLiteral("Проектов"));
+    EXPECT_GE(d.FmCrd()->PnCtrl()->height(), int(lowTop) + 22 + 21 + 8);
     // The key's read-only boxes, the mandatory box of a not-null field.
     EXPECT_TRUE(d.cbROAdd->isEnabled());
     EXPECT_EQ(d.FreeFields().contains(F("CLIENT", "CLIENT_PRJ")), false);
 
-    // Focused on it: the next control one row below, the label under its label, a text width of 240.
+    // Focused on it: the next control one row below, the label under its label, the width of the column's text
+    // boxes.
     TWinCtrl *b = d.AddField(F("CLIENT", "CLIENT_MEMO"));
-    EXPECT_EQ(b->Ctrl()->CTop(), Variant(30));
-    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(112));
-    EXPECT_EQ(b->Ctrl()->LTop(), Variant(33));
-    EXPECT_EQ(b->Ctrl()->LLeft(), Variant(8));
-    EXPECT_EQ(b->Ctrl()->CWidth(), Variant(240));
+    const qint64 bTop = lowTop + 44, bLeft = ca->CLeft().toInt();
+    EXPECT_EQ(b->Ctrl()->CTop(), Variant(bTop));
+    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(bLeft));
+    EXPECT_EQ(b->Ctrl()->LTop(), Variant(ca->LTop().toInt() + 22));
+    EXPECT_EQ(b->Ctrl()->LLeft(), ca->LLeft());
+    EXPECT_EQ(b->Ctrl()->CWidth(), lowest->CWidth());
     // Moving: 8 pixels sideways, a row of 22 down, the label with it.
     d.Move(TPnCrdDesig::btBottom);
     d.Move(TPnCrdDesig::btRigth);
-    EXPECT_EQ(b->Ctrl()->CTop(), Variant(52));
-    EXPECT_EQ(b->Ctrl()->LTop(), Variant(55));
-    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(120));
-    EXPECT_EQ(b->WinControl()->pos(), QPoint(120, 52));
+    EXPECT_EQ(b->Ctrl()->CTop(), Variant(bTop + 22));
+    EXPECT_EQ(b->Ctrl()->LTop(), Variant(ca->LTop().toInt() + 44));
+    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(bLeft + 8));
+    EXPECT_EQ(b->WinControl()->pos(), QPoint(int(bLeft) + 8, int(bTop) + 22));
+    // Moved past the card's right edge, the control widens the card instead of being cut off.
+    for (int i = 0; i < 6; ++i)
+        d.Move(TPnCrdDesig::btRigth);
+    EXPECT_GE(d.FmCrd()->PnCtrl()->width(), b->WinControl()->geometry().right() + 1 + 8);
+    EXPECT_GE(d.FmCrd()->width(), b->WinControl()->geometry().right() + 1 + 8);
+    for (int i = 0; i < 6; ++i)
+        d.Move(TPnCrdDesig::btLeft);
     d.Move(TPnCrdDesig::btLeft);
     // An edit box switched to a memo is 21 high; back again, the height is left to the control.
     d.SetFocusedType(ctStrMemo);
@@ -354,7 +370,7 @@ TEST_F(Configurator, TheDesignerPlacesMovesRetypesAndSavesControls)
     d.Drop(a, t1);
     EXPECT_EQ(a->Ctrl()->Parent, t1->Ctrl());
     EXPECT_EQ(a->WinControl()->parentWidget(), t1->WinControl());
-    EXPECT_EQ(a->Ctrl()->CTop(), Variant(8));
+    EXPECT_EQ(a->Ctrl()->CTop(), Variant(lowTop + 22));
     d.Drop(t2, t1);
     EXPECT_EQ(pc->Ctrl()->Children().front(), t2->Ctrl());
     SaveShot(&d, "designer");
