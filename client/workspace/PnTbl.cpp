@@ -855,6 +855,13 @@ void TPnTbl::RefreshRow()
 
 void TPnTbl::InsertNewRow(const Variant &AId)
 {
+    if (NewRowsInQueryOrder) {
+        const int fetched = RowCount();
+        Close();
+        Open();
+        RefocusRecord(AId, std::max(fetched + 1, 1000));
+        return;
+    }
     TRow fresh = ReadRow(AId);
     if (fresh.empty())
         return;

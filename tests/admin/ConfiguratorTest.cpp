@@ -495,3 +495,26 @@ TEST_F(Configurator, TheColumnEditorsPreviewFollowsTheChecksAndSaveStoresItsOrde
     for (const auto &shown : dialogs.shown)
         ADD_FAILURE() << shown.message.toStdString();
 }
+
+TEST_F(Configurator, ANewFieldTakesItsPlaceInTheFieldsGridNotTheFocusedOne)
+{
+    TMDIConf w;
+    w.resize(1000, 640);
+    w.show();
+    w.PnTblObj->Open(obj("CLIENT")->Id());
+    ASSERT_TRUE(WaitFor([&] { return w.CurrentObj() == obj("CLIENT"); }));
+    w.PnTblFld->GotoEnd();
+    const int rows = w.PnTblFld->RowCount();
+    ASSERT_GT(rows, 2);
+    TFld *pk = obj("FLD")->PKFld;
+    const Variant first = w.PnTblFld->GetDataByIndexFld(0, pk);
+    w.PnTblFld->Open(first);
+    // The card posts a field and tells the grid, as after OK (the catalog in memory stays as the window knows it).
+    const qint64 added = u.AddFld(obj("CLIENT")->Id(), QStringLiteral("CLIENT_SITE"), QStringLiteral("Str"),
+                                  QStringLiteral("Сайт"), 100);
+    w.PnTblFld->CrdChange(added, true);
+    ASSERT_EQ(w.PnTblFld->RowCount(), rows + 1);
+    EXPECT_EQ(w.PnTblFld->GetDataByIndexFld(0, pk), first);
+    EXPECT_EQ(w.PnTblFld->GetDataByIndexFld(rows, pk).toInt(), added);
+    EXPECT_EQ(w.PnTblFld->RecId().toInt(), added);
+}
