@@ -263,14 +263,15 @@ TDefaults MissingDefaults(qint64 AFldId)
     TDefaults d;
     const Variant tbl = value(
         QStringLiteral("select min(T.TBL_ID) from TBL T join FLD F on F.OBJ_ID = T.OBJ_ID\r\n"
-                       "where F.FLD_ID = :ID and F.FLD_VIRT = 0 and F.FLD_NOTBL = 0 and F.FLD_SYS = 0\r\n"
+                       "where F.FLD_ID = :ID and coalesce(F.FLD_VIRT, 0) = 0 and coalesce(F.FLD_NOTBL, 0) = 0\r\n"
+                       "and coalesce(F.FLD_SYS, 0) = 0\r\n"
                        "and T.TBL_DEF = 1 and T.TMDC_ID is null and T.TBL_SID is distinct from '%1'\r\n"
                        "and not exists(select * from TBLIT I where I.TBL_ID = T.TBL_ID and I.FLD_ID = F.FLD_ID)")
             .arg(AutoSId),
         AFldId);
     const Variant crd = value(
         QStringLiteral("select min(C.CRD_ID) from CRD C join FLD F on F.OBJ_ID = C.OBJ_ID\r\n"
-                       "where F.FLD_ID = :ID and F.FLD_NOCRD = 0 and F.FLD_SYS = 0\r\n"
+                       "where F.FLD_ID = :ID and coalesce(F.FLD_NOCRD, 0) = 0 and coalesce(F.FLD_SYS, 0) = 0\r\n"
                        "and C.CRD_DEF = 1 and C.CRD_SID is distinct from '%1'\r\n"
                        "and not exists(select * from CTRL X where X.CRD_ID = C.CRD_ID and X.FLD_ID = F.FLD_ID)")
             .arg(AutoSId),
