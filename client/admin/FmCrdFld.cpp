@@ -1,10 +1,16 @@
 #include "client/admin/FmCrdFld.h"
 
 #include "client/admin/PnCtrlFld.h"
+#include "client/catalog/Fld.h"
+#include "client/core/ChangeTransaction.h"
+#include "client/core/DB.h"
+#include "client/engine/AutoViewCrd.h"
 #include "client/engine/FldSave.h"
 #include "client/engine/RecFld.h"
 #include "client/workspace/WinCtrl.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/Format.h"
+#include "foundation/MsgDlg.h"
 
 void TFmCrdFld::CreatePnCtrl()
 {
@@ -23,8 +29,9 @@ void TFmCrdFld::Save()
     TRecFld *rec = PnCtrlFld()->RecFld();
     const bool isNew = rec->New;
     FPnCtrl->CheckMand();
+    TFld *fld = nullptr;
     try {
-        SaveFld(*rec, [this] { FPnCtrl->Post(); });
+        fld = SaveFld(*rec, [this] { FPnCtrl->Post(); });
     } catch (const ERecItemException &e) {
         // A check of the save names its item: the message appears at that item's control.
         TWinCtrl *w = e.RecItem ? FPnCtrl->GetWinCtrlByFld(e.RecItem->Fld) : nullptr;
@@ -36,6 +43,20 @@ void TFmCrdFld::Save()
     rec->New = false;
     rec->SetModifiedFalse();
     rec->FrmlModified = false;
+    if (isNew && fld)
+        OfferDefaults(fld);
     if (OnCrdChange)
         OnCrdChange(rec->RecId(), isNew);
+}
+
+void TFmCrdFld::OfferDefaults(TFld *AFld)
+{
+    // A field of an object whose view and card were made by hand shows nowhere until it is placed there.
+    const AutoViewCrd::TDefaults missing = AutoViewCrd::MissingDefaults(AFld->Id());
+    if (!missing.Any())
+        return;
+    if (MsgDlg(Format(QStringLiteral("Добавить поле \"%s\" в таблицу и карточку объекта по умолчанию?"), {AFld->Name()}),
+               TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)
+        return;
+    InChangeTransaction(DB(), [&] { AutoViewCrd::AddToDefaults(AFld->Id(), missing, AFld->FKObj()); });
 }

@@ -76,6 +76,7 @@ TMDIConf::TMDIConf(QWidget *AParent) : TMDI(AParent)
     TDep *objFld = linkOf("FLD", "OBJ_ID");
     TTabSh *sh = pc->AddTabSh(catalogObj("FLD")->Name2());
     PnTblFld = new TPnTblFld(sh, TBevelEdges(0));
+    PnTblFld->NewRowsInQueryOrder = true;
     PnTblFld->InitByUser(catalogObj("FLD"), objFld, user);
     ::SetAlign(PnTblFld, TAlign::alClient);
 

@@ -61,6 +61,28 @@ int nextTop(const TCtrl *F, int ATop)
     return F->CtrlType() == ctStrMemo ? ATop + memoRows(F) * 22 : ATop + 22;
 }
 
+// The top of a control's row: its own top, or for a control shown by its label alone the label's top less 3.
+int rowTop(const TCtrl *c) { return isMovable(c->CtrlType()) ? iv(c->CTop()) : iv(c->LTop()) - 3; }
+
+// The row after a control: below a memo or a page control by as many rows as it is high.
+int rowBelow(const TCtrl *c)
+{
+    const TCtrlType t = c->CtrlType();
+    if (t == ctPageCon)
+        return iv(c->CTop()) + (iv(c->CHeight()) + 21) / 22 * 22;
+    return nextTop(c, rowTop(c));
+}
+
+// The lowest control of a container (greatest row top, the last one wins a tie); null when it is empty.
+const TCtrl *lastRow(const TCtrl *AContainer)
+{
+    const TCtrl *last = nullptr;
+    for (const TCtrl *c : AContainer->Children())
+        if (!last || rowTop(c) >= rowTop(last))
+            last = c;
+    return last;
+}
+
 struct Arrow
 {
     int left, top, image;
@@ -441,22 +463,24 @@ void TPnCrdDesig::Move(TArrow AArrow)
     FModified = true;
 }
 
-// The card grows to show every control of its root with a margin of 8 below; it never shrinks by itself (the
-// designer has no frame to drag, and a control moved out of sight would be lost to the user).
+// The card grows to show every control of its root with a margin of 8 below and to the right; it never shrinks by
+// itself (the designer has no frame to drag, and a control moved out of sight would be lost to the user).
 void TPnCrdDesig::FitCard()
 {
     if (!FFmCrd)
         return;
     QWidget *area = FFmCrd->PnCtrl();
-    int need = 0;
+    int need = 0, needWidth = 0;
     for (QObject *o : area->children())
-        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isHidden())
+        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isHidden()) {
             need = std::max(need, c->geometry().bottom() + 1 + 8);
-    const int grow = need - area->height();
-    if (grow <= 0)
+            needWidth = std::max(needWidth, c->geometry().right() + 1 + 8);
+        }
+    const int grow = std::max(0, need - area->height()), widen = std::max(0, needWidth - area->width());
+    if (!grow && !widen)
         return;
-    area->resize(area->width(), need);
-    FFmCrd->resize(FFmCrd->width(), FFmCrd->height() + grow);
+    area->resize(area->width() + widen, area->height() + grow);
+    FFmCrd->resize(FFmCrd->width() + widen, FFmCrd->height() + grow);
 }
 
 QList<TFld *> TPnCrdDesig::FreeFields() const
@@ -602,6 +626,11 @@ TWinCtrl *TPnCrdDesig::AddControl(std::unique_ptr<TCtrl> ACtrl)
     TCtrl *N = ACtrl.get();
     const TCtrlType ft = F->CtrlType(), nt = N->CtrlType();
     TCtrl *container = isContainer(ft) ? F : F->Parent;
+    // Added to a root or a tab, a control goes below the lowest one there (in its columns), not over the first.
+    const TCtrl *below = isContainer(ft) && ft != ctPageCon ? lastRow(F) : nullptr;
+    const int labelDown = below && below->HasLabel() && isMovable(below->CtrlType())
+                              ? iv(below->LTop()) - iv(below->CTop())
+                              : 3;
     // The container's children in F's column, not below F; the lowest one of a kind (greatest LTop, first wins).
     auto lowest = [&](const std::function<bool(TCtrlType)> &AKind) -> TCtrl * {
         TCtrl *best = nullptr;
@@ -613,21 +642,29 @@ TWinCtrl *TPnCrdDesig::AddControl(std::unique_ptr<TCtrl> ACtrl)
     };
     if (N->HasLabel()) {
         TCtrl *low = lowest([](TCtrlType t) { return isEditor(t); });
-        N->SetRect(QStringLiteral("CTRL_LLEFT"), low ? iv(low->LLeft()) : 8);
+        int lleft = low ? iv(low->LLeft()) : 8;
+        if (isContainer(ft) && below && below->HasLabel())
+            lleft = iv(below->LLeft());
+        N->SetRect(QStringLiteral("CTRL_LLEFT"), lleft);
         int ltop;
         if (F->HasLabel())
             ltop = nextTop(F, iv(F->LTop()));
         else if (isContainer(ft))
-            ltop = 11;
+            ltop = below ? rowBelow(below) + labelDown : 11;
         else
             ltop = iv(F->CTop()) + 22 + 3;
         N->SetRect(QStringLiteral("CTRL_LTOP"), ltop);
     }
     if (isMovable(nt)) {
-        N->SetRect(QStringLiteral("CTRL_CLEFT"), nt == ctPageCon ? 8 : isMovable(ft) ? iv(F->CLeft()) : 112);
+        int cleft = nt == ctPageCon ? 8 : isMovable(ft) ? iv(F->CLeft()) : 112;
+        if (nt != ctPageCon && isContainer(ft) && below && isMovable(below->CtrlType()) && below->CtrlType() != ctPageCon)
+            cleft = iv(below->CLeft());
+        N->SetRect(QStringLiteral("CTRL_CLEFT"), cleft);
         int ctop;
         if (isMovable(ft))
             ctop = nextTop(F, iv(F->CTop()));
+        else if (isContainer(ft))
+            ctop = below ? rowBelow(below) : 8;
         else if (!F->HasLabel())
             ctop = 8;
         else
@@ -669,11 +706,13 @@ TWinCtrl *TPnCrdDesig::AddControl(std::unique_ptr<TCtrl> ACtrl)
     TWinCtrl *w = nullptr;
     try {
         if (isContainer(ft)) {
-            const int at = ft == ctPageCon ? int(F->Children().size()) : 0;
+            // A new tab goes to the end of its page control, a control below the others after them.
+            const bool atEnd = ft == ctPageCon || below;
+            const int at = atEnd ? int(F->Children().size()) : 0;
             F->InsertChild(at, std::move(ACtrl));
             w = pn->CreateControls(fw, N);
             fw->Insert(at, fw->Take(w));
-            item = PutIntoTree(fItem, ft == ctPageCon ? 2 : 1, w);
+            item = PutIntoTree(fItem, atEnd ? 2 : 1, w);
         } else {
             TWinCtrl *pw = fw->ParentWinCtrl();
             const int at = F->Parent->IndexOf(F) + 1;

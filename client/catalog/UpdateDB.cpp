@@ -124,6 +124,7 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update9to10, &TUpdateDB::Update10to11, &TUpdateDB::Update11to12, &TUpdateDB::Update12to13,
         &TUpdateDB::Update13to14, &TUpdateDB::Update14to15, &TUpdateDB::Update15to16, &TUpdateDB::Update16to17,
         &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
+        &TUpdateDB::Update21to22,
     };
     // Version 1 has no UpdateStatus row yet: its step creates it.
     if (AVer != 1)
@@ -1032,6 +1033,133 @@ void TUpdateDB::Update20to21(bool &)
     m_db.InsRow(QStringLiteral("STROWPT"), {QStringLiteral("ST_ID"), QStringLiteral("FLD_ID")}, {st, client});
     if (m_db.GetGenId(QStringLiteral("ST_ID"), 0) < st)
         m_db.SetGenId(QStringLiteral("ST_ID"), st);
+}
+
+void TUpdateDB::Update21to22(bool &)
+{
+    // The catalog's own views showed links as bare keys ("Тип поля" 1, a trigger's fields 341, 339): every column
+    // of a link becomes the path to what the linked row is called. A field is named by its object and its own
+    // name, a link by its field's object and field; other rows by their "_NAME" column. One column at a time, the
+    // nested set widened behind it; columns whose rows have no name stay as they are.
+    const QString pick = QStringLiteral(
+        "select first 1 I.TBLIT_ID, I.TBL_ID, I.TBLIT_LFT, I.TBLIT_POS, I.TBLIT_WIDTH, I.TBLIT_NAME, F.FLD_NAME, "
+        "RO.OBJ_ID, RO.OBJ_TABLE\r\n"
+        "from TBLIT I\r\n"
+        "join TBL T on T.TBL_ID = I.TBL_ID\r\n"
+        "join FLD F on F.FLD_ID = I.FLD_ID\r\n"
+        "join DEP D on D.FLD_ID = F.FLD_ID\r\n"
+        "join OBJ RO on RO.OBJ_ID = D.OBJ_ID\r\n"
+        "where T.TBL_SYS = 1 and T.TMDC_ID is null and F.FLDTYPE_ID = 3 and I.TBLIT_RGT = I.TBLIT_LFT + 1\r\n"
+        "and exists(select * from OBJ O where O.OBJ_META = 1 and (O.OBJ_ID = T.OBJ_ID or O.OBJ_ID = (\r\n"
+        "  select F2.OBJ_ID from DEP D2 join FLD F2 on F2.FLD_ID = D2.FLD_ID where D2.DEP_ID = T.DEP_ID)))\r\n"
+        "and I.TBLIT_ID > :DONE\r\n"
+        "order by I.TBLIT_ID");
+    const qint64 objName = GetFldId(QStringLiteral("OBJ"), QStringLiteral("OBJ_NAME"));
+    const qint64 fldObj = GetFldId(QStringLiteral("FLD"), QStringLiteral("OBJ_ID"));
+    const qint64 fldName = GetFldId(QStringLiteral("FLD"), QStringLiteral("FLD_NAME"));
+    const qint64 depFld = GetFldId(QStringLiteral("DEP"), QStringLiteral("FLD_ID"));
+    qint64 done = 0;
+    for (;;) {
+        FbStatement &q = *m_sel;
+        q.setSQL(pick);
+        q.setParam(QStringLiteral("DONE"), done);
+        q.execQuery();
+        if (q.eof()) {
+            q.close();
+            break;
+        }
+        const qint64 id = q.field(0).toInt(), tbl = q.field(1).toInt();
+        const int lft = int(q.field(2).toInt());
+        const Variant pos = q.field(3), width = q.field(4);
+        const QString capt = q.field(5).isEmpty() ? q.field(6).toString() : q.field(5).toString();
+        const qint64 target = q.field(7).toInt();
+        const QString table = q.field(8).toString();
+        q.close();
+        done = id;
+
+        // The leaves below the link column, as paths of field keys, each with its caption.
+        QList<std::pair<QList<qint64>, QString>> leaves;
+        const QString objCapt = capt + QStringLiteral(": объект");
+        if (table == QLatin1String("FLD")) {
+            leaves = {{{fldObj, objName}, objCapt}, {{fldName}, capt}};
+        } else if (table == QLatin1String("DEP")) {
+            leaves = {{{depFld, fldObj, objName}, objCapt}, {{depFld, fldName}, capt}};
+        } else {
+            const Variant name = SelectOne(
+                QStringLiteral("select FLD_ID from FLD where OBJ_ID = :OBJ_ID and FLD_FIELD = :FLD_FIELD"),
+                {{QStringLiteral("OBJ_ID"), target}, {QStringLiteral("FLD_FIELD"), table + QStringLiteral("_NAME")}});
+            if (name.isEmpty())
+                continue;
+            leaves = {{{name.toInt()}, capt}};
+        }
+
+        // The nodes below the column in pre-order: path steps are shared by the leaves that pass through them.
+        struct Node
+        {
+            qint64 fld;
+            int depth;
+            int leaf;  // index into leaves, -1 for a path step
+        };
+        QList<Node> nodes;
+        QList<qint64> prev;
+        for (int k = 0; k < leaves.size(); ++k) {
+            const QList<qint64> &path = leaves[k].first;
+            int common = 0;
+            while (common < path.size() - 1 && common < prev.size() - 1 && path[common] == prev[common])
+                ++common;
+            for (int d = common; d < path.size(); ++d)
+                nodes.append({path[d], d, d == path.size() - 1 ? k : -1});
+            prev = path;
+        }
+        const int shift = 2 * int(nodes.size());
+        m_db.ExecSQL(QStringLiteral("update TBLIT set TBLIT_RGT = TBLIT_RGT + %d where TBL_ID = %d and TBLIT_RGT > %d"),
+                     {shift, tbl, lft});
+        m_db.ExecSQL(QStringLiteral("update TBLIT set TBLIT_LFT = TBLIT_LFT + %d where TBL_ID = %d and TBLIT_LFT > %d"),
+                     {shift, tbl, lft});
+        if (!pos.isEmpty() && leaves.size() > 1)
+            m_db.ExecSQL(QStringLiteral("update TBLIT set TBLIT_POS = TBLIT_POS + %d where TBL_ID = %d and TBLIT_POS > %d"),
+                         {int(leaves.size()) - 1, tbl, pos.toInt()});
+        m_db.ExecSQL(QStringLiteral("update TBLIT set TBLIT_POS = null, TBLIT_WIDTH = 70 where TBLIT_ID = %d"), {id}, 1);
+        // Nested-set bounds: a node's right bound closes after the nodes below it.
+        int counter = lft + 1;
+        QList<int> lfts(nodes.size()), rgts(nodes.size());
+        QList<int> open;
+        for (int n = 0; n < nodes.size(); ++n) {
+            while (!open.isEmpty() && nodes[open.last()].depth >= nodes[n].depth)
+                rgts[open.takeLast()] = counter++;
+            lfts[n] = counter++;
+            open.append(n);
+        }
+        while (!open.isEmpty())
+            rgts[open.takeLast()] = counter++;
+        for (int n = 0; n < nodes.size(); ++n) {
+            const int leaf = nodes[n].leaf;
+            InsTblItFlat(nodes[n].fld, tbl, lfts[n], rgts[n], leaf < 0 ? Variant(70) : width,
+                         leaf < 0 || pos.isEmpty() ? Variant::null() : Variant(pos.toInt() + leaf),
+                         leaf < 0 ? QString() : leaves[leaf].second);
+        }
+    }
+
+    // The field cards say where summary fields come from, right below the trigger counts.
+    const qint64 label = GetCodeId(QStringLiteral("CTRLTYPE"), QStringLiteral("Label"));
+    const qint64 src2 = GetFldId(QStringLiteral("FLD"), QStringLiteral("FLD_TRISRC2"));
+    for (const qint64 crd : {CrdFld, CrdFldDev}) {
+        FbStatement &q = *m_sel;
+        q.setSQL(QStringLiteral("select CTRL_RGT, CTRL_CTOP from CTRL where CRD_ID = :CRD_ID and FLD_ID = :FLD_ID"));
+        q.setParam(QStringLiteral("CRD_ID"), crd);
+        q.setParam(QStringLiteral("FLD_ID"), src2);
+        q.execQuery();
+        if (q.eof()) {
+            q.close();
+            continue;
+        }
+        const int lft = int(q.field(0).toInt()) + 1, top = int(q.field(1).toInt()) + RowHeight;
+        q.close();
+        InsCtrl(Variant::null(), int(label), crd, lft, Variant::null(), Variant::null(), Variant::null(),
+                Variant::null(), LabelLeft, top + LabelShift, LabelHeight, LabelWidth + CtrlWidth + 8,
+                QStringLiteral("Итоговые поля создаются кнопками \"Приемник\" и \"Источник\"."), false, false,
+                QStringLiteral("TriHint"), false, -1);
+    }
 }
 
 void InstallCatalogUpgrade(TDB &db)

@@ -125,7 +125,7 @@ void addControl(qint64 ACrdId, qint64 AFldId, TFldType AType, bool ANotNull)
     const qint64 rootId = value(QStringLiteral("select CTRL_ID from CTRL where CRD_ID = :ID and CTRL_LFT = 1"),
                                 ACrdId).toInt();
     const qint64 rgt = value(QStringLiteral("select CTRL_RGT from CTRL where CTRL_ID = :ID"), rootId).toInt();
-    const Variant last = value(QStringLiteral("select max(CTRL_CTOP) from CTRL where CRD_ID = :ID and CTRL_LFT > 1"),
+    const Variant last = value(QStringLiteral("select max(coalesce(CTRL_CTOP, CTRL_LTOP - %1)) from CTRL where CRD_ID = :ID and CTRL_LFT > 1").arg(LabelDown),
                                ACrdId);
     const qint64 top = last.isEmpty() ? FirstTop : last.toInt() + RowStep;
     const TCtrlType type = FldTypeToCtrlType(AType);
@@ -150,7 +150,7 @@ void addControl(qint64 ACrdId, qint64 AFldId, TFldType AType, bool ANotNull)
     InsertRow(QStringLiteral("CTRL"), values);
     exec(QStringLiteral("update CTRL set CTRL_RGT = :RGT where CTRL_ID = :ID"),
          {{QStringLiteral("RGT"), rgt + 2}, {QStringLiteral("ID"), rootId}});
-    exec(QStringLiteral("update CRD set CRD_CTRLHEIGHT = :H where CRD_ID = :ID"),
+    exec(QStringLiteral("update CRD set CRD_CTRLHEIGHT = maxvalue(coalesce(CRD_CTRLHEIGHT, 0), :H) where CRD_ID = :ID"),
          {{QStringLiteral("H"), top + RowStep + CardMargin}, {QStringLiteral("ID"), ACrdId}});
 }
 
@@ -256,6 +256,50 @@ void RemoveFld(qint64 AFldId)
         exec(QStringLiteral("update CRD set CRD_CTRLHEIGHT = CRD_CTRLHEIGHT - :STEP where CRD_ID = :CRD"),
              {{QStringLiteral("STEP"), RowStep}, {QStringLiteral("CRD"), crd}});
     }
+}
+
+TDefaults MissingDefaults(qint64 AFldId)
+{
+    TDefaults d;
+    const Variant tbl = value(
+        QStringLiteral("select min(T.TBL_ID) from TBL T join FLD F on F.OBJ_ID = T.OBJ_ID\r\n"
+                       "where F.FLD_ID = :ID and coalesce(F.FLD_VIRT, 0) = 0 and coalesce(F.FLD_NOTBL, 0) = 0\r\n"
+                       "and coalesce(F.FLD_SYS, 0) = 0\r\n"
+                       "and T.TBL_DEF = 1 and T.TMDC_ID is null and T.TBL_SID is distinct from '%1'\r\n"
+                       "and not exists(select * from TBLIT I where I.TBL_ID = T.TBL_ID and I.FLD_ID = F.FLD_ID)")
+            .arg(AutoSId),
+        AFldId);
+    const Variant crd = value(
+        QStringLiteral("select min(C.CRD_ID) from CRD C join FLD F on F.OBJ_ID = C.OBJ_ID\r\n"
+                       "where F.FLD_ID = :ID and coalesce(F.FLD_NOCRD, 0) = 0 and coalesce(F.FLD_SYS, 0) = 0\r\n"
+                       "and C.CRD_DEF = 1 and C.CRD_SID is distinct from '%1'\r\n"
+                       "and not exists(select * from CTRL X where X.CRD_ID = C.CRD_ID and X.FLD_ID = F.FLD_ID)")
+            .arg(AutoSId),
+        AFldId);
+    d.TblId = tbl.isEmpty() ? 0 : tbl.toInt();
+    d.CrdId = crd.isEmpty() ? 0 : crd.toInt();
+    return d;
+}
+
+void AddToDefaults(qint64 AFldId, const TDefaults &ADefaults, const TObj *ATarget)
+{
+    TDB &db = DB();
+    auto q = db.CreateIBSQLC();
+    q->setSQL(QStringLiteral("select FLDTYPE_ID, FLD_NAME, FLD_NOTNULL from FLD where FLD_ID = :ID"));
+    q->setParam(QStringLiteral("ID"), AFldId);
+    q->execQuery();
+    if (q->eof()) {
+        q->close();
+        return;
+    }
+    const TFldType type = db.CodeToFldType(q->field(0));
+    const QString name = q->field(1).toString();
+    const bool notNull = flagOf(q->field(2));
+    q->close();
+    if (ADefaults.TblId)
+        addColumn(ADefaults.TblId, AFldId, type, name, ATarget);
+    if (ADefaults.CrdId)
+        addControl(ADefaults.CrdId, AFldId, type, notNull);
 }
 
 } // namespace AutoViewCrd

@@ -26,4 +26,16 @@ void AddFld(qint64 AFldId, const TObj *ATarget);
 // field); the controls below a removed one move up. Call before the FLD row is deleted.
 void RemoveFld(qint64 AFldId);
 
+// The default view (TBL_DEF) and default card (CRD_DEF) of the field's object that do not show the field yet; 0
+// for none. Views and cards made for the object (AutoSId) are left out: AddFld keeps those up to date.
+struct TDefaults
+{
+    qint64 TblId = 0;
+    qint64 CrdId = 0;
+    bool Any() const { return TblId || CrdId; }
+};
+TDefaults MissingDefaults(qint64 AFldId);
+// Appends the field to those: a column at the end of the view, a control below the card's last one.
+void AddToDefaults(qint64 AFldId, const TDefaults &ADefaults, const TObj *ATarget);
+
 } // namespace AutoViewCrd

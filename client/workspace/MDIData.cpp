@@ -14,6 +14,7 @@ TMDIData::TMDIData(TObj *AObj, QWidget *AParent) : TMDI(AParent)
     setWindowTitle(AObj->Name2());
     m_pnGrpTbl = new TPnGrpTbl(this, [AObj](QWidget *AParent) { return PnTblCreate(AParent, AObj, beTop); });
     m_pnGrpTbl->InitByUser(AObj, nullptr, DB().CurrentUserId);
+    m_pnGrpTbl->PnTbl()->ReloadTblOnReopen = true;
     ::SetAlign(m_pnGrpTbl, TAlign::alClient);
     m_pnGrpTbl->Open(Variant::null());
     m_pnGrpTbl->PnTbl()->SetFocus();

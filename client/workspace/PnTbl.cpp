@@ -637,6 +637,10 @@ void TPnTbl::Reopen()
     const Variant id = RecId();
     const int fetched = RowCount();
     Close();
+    if (ReloadTblOnReopen && !m_tbl->TblTree.TblId.isEmpty()) {
+        SaveUserColumns();
+        InitById(m_tbl->TblTree.TblId.toInt());
+    }
     Open();
     if (!id.isNull())
         RefocusRecord(id, std::max(fetched, 1000));
@@ -851,6 +855,13 @@ void TPnTbl::RefreshRow()
 
 void TPnTbl::InsertNewRow(const Variant &AId)
 {
+    if (NewRowsInQueryOrder) {
+        const int fetched = RowCount();
+        Close();
+        Open();
+        RefocusRecord(AId, std::max(fetched + 1, 1000));
+        return;
+    }
     TRow fresh = ReadRow(AId);
     if (fresh.empty())
         return;

@@ -71,7 +71,12 @@ public:
     void Duplicate();
     void ShowCount();
     // Closes and opens again; the focused record keeps the focus (or, when it is gone, the first row takes it).
+    // With ReloadTblOnReopen the view is read again first, so that columns added or removed in the configurator
+    // show (the user's own widths and order are stored before).
     void Reopen();
+    bool ReloadTblOnReopen = false;
+    // A row added through the card goes where the grid's query puts it (the grid is read again), not at the focus.
+    bool NewRowsInQueryOrder = false;
     bool CanAcc(TAcc AAcc) const;
     void EnableAddBtn();
     void ChangeGrpId(const Variant &AGrpId);

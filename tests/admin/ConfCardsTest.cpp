@@ -411,3 +411,46 @@ TEST_F(ConfCardsTest, ANewObjectMadeWithTheCardsOpensInADataWindowAtOnce)
     }
     AddAndReadARow(u, store, "card_object");
 }
+
+TEST_F(ConfCardsTest, ANewFieldOfAShippedObjectIsOfferedForItsViewAndCardAndAnOpenWindowShowsItOnRefresh)
+{
+    TObj *client = obj("CLIENT");
+    const qint64 tbl = u.Sel(QStringLiteral("select min(TBL_ID) from TBL where OBJ_ID = %1 and TBL_DEF = 1").arg(client->Id())).toInt();
+    const qint64 crd = u.Sel(QStringLiteral("select min(CRD_ID) from CRD where OBJ_ID = %1 and CRD_DEF = 1").arg(client->Id())).toInt();
+    const qint64 lastTop = u.Sel(QStringLiteral("select max(CTRL_CTOP) from CTRL where CRD_ID = %1").arg(crd)).toInt();
+    const auto shown = [&](qint64 AFldId) {
+        return u.Sel(QStringLiteral("select count(*) from TBLIT where TBL_ID = %1 and FLD_ID = %2").arg(tbl).arg(AFldId))
+                   .toInt() +
+               10 * u.Sel(QStringLiteral("select count(*) from CTRL where CRD_ID = %1 and FLD_ID = %2").arg(crd).arg(AFldId))
+                        .toInt();
+    };
+    TMDIData window(client);
+    window.show();
+    TPnTbl *grid = window.PnGrpTbl()->PnTbl();
+    const int columns = grid->Model()->columnCount();
+
+    // Yes (the default): a column at the end of the default view, a control below the card's last one.
+    const qint64 site = AddFieldByCard(client, QStringLiteral("Сайт"), ftStr);
+    ASSERT_GT(site, 0);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message,
+              QStringLiteral("Добавить поле \"Сайт\" в таблицу и карточку объекта по умолчанию?"));
+    EXPECT_EQ(shown(site), 11);
+    EXPECT_EQ(u.Sel(QStringLiteral("select CTRL_CTOP from CTRL where CRD_ID = %1 and FLD_ID = %2").arg(crd).arg(site)).toInt(),
+              lastTop + 22);
+    EXPECT_EQ(u.SchemaDiffs(), QStringList());
+
+    // The open data window shows the new column after "Обновить" (F5).
+    EXPECT_EQ(grid->Model()->columnCount(), columns);
+    grid->SetFocus();
+    QTest::keyClick(grid->vt(), Qt::Key_F5);
+    ASSERT_EQ(grid->Model()->columnCount(), columns + 1);
+    EXPECT_EQ(grid->Model()->headerData(columns, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Сайт"));
+
+    // No: the field stays out of both.
+    dialogs.answers = {mrNo};
+    const qint64 note = AddFieldByCard(client, QStringLiteral("Примечание"), ftStr);
+    ASSERT_GT(note, 0);
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(shown(note), 0);
+}

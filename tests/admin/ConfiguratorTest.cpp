@@ -31,6 +31,7 @@
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/PnTbl.h"
+#include "client/workspace/TblModel.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/WinCtrl.h"
 #include "foundation/ExceptionPos.h"
@@ -135,6 +136,74 @@ TEST_F(Configurator, TheWindowShowsTheFocusedObjectsTabsAndFollowsTheFocus)
         ADD_FAILURE() << shown.message.toStdString();
 }
 
+namespace {
+
+// The text a grid shows in the column captioned ACapt for the row whose key is AId ("?" when there is no such
+// column or row).
+QString Shown(TPnTbl &APn, const QString &ACapt, const Variant &AId)
+{
+    APn.GotoEnd();
+    TTblModel *m = APn.Model();
+    int col = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == ACapt)
+            col = c;
+    for (int r = 0; r < APn.RowCount() && col >= 0; ++r)
+        if (APn.GetDataByIndexFld(r, APn.Obj()->PKFld) == AId)
+            return m->data(m->index(r, col), Qt::DisplayRole).toString();
+    return QStringLiteral("?");
+}
+
+} // namespace
+
+TEST_F(Configurator, GridsAndPickersShowNamesNotKeys)
+{
+    TObj *tri = obj("TRI");
+    TDep *byDst = tri->ParentList.GetByFld(tri->GetFldByField(QStringLiteral("DFLD_ID")));
+    TDep *fields = obj("FLD")->ParentList.GetByFld(F("FLD", "OBJ_ID"));
+    TFld *ordSum = F("ORD", "ORD_SUM"), *lineOrd = F("ORDLINE", "ORD_ID");
+    const qint64 sumTri = N(QStringLiteral("select min(TRI_ID) from TRI where DFLD_ID = %1").arg(ordSum->Id()));
+    const auto name = [&](const char *ASql) { return u.Sel(QString::fromUtf8(ASql)).toString(); };
+    const struct {
+        const char *what;
+        TObj *obj;
+        TDep *dep;       // the grid lists the child rows of this link, of the parent below
+        Variant parent;
+        const char *capt;
+        Variant row;
+        QString expected;
+    } cases[] = {
+        {"fields grid", obj("FLD"), fields, obj("CLIENT")->Id(), "Тип поля", text,
+         name("select FLDTYPE_NAME from FLDTYPE where FLDTYPE_SID = 'Str'")},
+        {"trigger list", tri, byDst, ordSum->Id(), "Тип триггера", sumTri,
+         name("select T.TRITYPE_NAME from TRI R join TRITYPE T on T.TRITYPE_ID = R.TRITYPE_ID where R.TRI_ID = "
+              "(select min(TRI_ID) from TRI where DFLD_ID = (select FLD_ID from FLD where FLD_FIELD = 'ORD_SUM'))")},
+        {"trigger list", tri, byDst, ordSum->Id(), "Приемник: объект", sumTri, obj("ORD")->Name()},
+        {"trigger list", tri, byDst, ordSum->Id(), "Приемник", sumTri, ordSum->Name()},
+        {"trigger list", tri, byDst, ordSum->Id(), "Источник: объект", sumTri, obj("ORDLINE")->Name()},
+        {"link picker", obj("DEP"), nullptr, Variant::null(), "Родительский объект",
+         lineOrd->Obj()->ParentList.GetByFld(lineOrd)->Id(), obj("ORD")->Name()},
+        {"link picker", obj("DEP"), nullptr, Variant::null(), "Поле связи: объект",
+         lineOrd->Obj()->ParentList.GetByFld(lineOrd)->Id(), obj("ORDLINE")->Name()},
+        {"link picker", obj("DEP"), nullptr, Variant::null(), "Поле связи",
+         lineOrd->Obj()->ParentList.GetByFld(lineOrd)->Id(), lineOrd->Name()},
+        {"field picker", obj("FLD"), nullptr, Variant::null(), "Объект", ordSum->Id(), obj("ORD")->Name()},
+    };
+    QWidget host;
+    host.resize(900, 300);
+    host.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " / " + c.capt);
+        TPnTbl pn(&host);
+        pn.resize(host.size());
+        pn.InitByUser(c.obj, c.dep, u.db.CurrentUserId);
+        if (c.dep)
+            pn.SetParentId(c.parent);
+        pn.Open();
+        EXPECT_EQ(Shown(pn, QString::fromUtf8(c.capt), c.row), c.expected);
+    }
+}
+
 TEST_F(Configurator, ATriggerCardCountsChildRowsAndTheFieldCardsCountFollowsTheList)
 {
     TFld *prj = F("CLIENT", "CLIENT_PRJ");
@@ -222,36 +291,52 @@ TEST_F(Configurator, TheDesignerPlacesMovesRetypesAndSavesControls)
     EXPECT_EQ(d.NodeText(root), QStringLiteral("Корень"));
     const int before = int(root->Ctrl()->Children().size());
 
-    // From the root: left 112, top 8, the label at 8/11, the first node of the container.
+    // From the root: below the card's lowest control (not over "Название"), in its columns, as the last node.
+    const TCtrl *lowest = root->Ctrl()->Children().back();
+    for (const TCtrl *c : root->Ctrl()->Children())
+        if (c->CTop().toInt() > lowest->CTop().toInt())
+            lowest = c;
+    const qint64 lowTop = lowest->CTop().toInt();
     d.Focus(root);
     TWinCtrl *a = d.AddField(F("CLIENT", "CLIENT_PRJ"));
     ASSERT_NE(a, nullptr);
     const TCtrl *ca = a->Ctrl();
-    EXPECT_EQ(ca->CLeft(), Variant(112));
-    EXPECT_EQ(ca->CTop(), Variant(8));
-    EXPECT_EQ(ca->LLeft(), Variant(8));
-    EXPECT_EQ(ca->LTop(), Variant(11));
+    EXPECT_EQ(ca->CLeft(), lowest->CLeft());
+    EXPECT_EQ(ca->CTop(), Variant(lowTop + 22));
+    EXPECT_EQ(ca->LLeft(), lowest->LLeft());
+    EXPECT_EQ(ca->LTop(), Variant(lowest->LTop().toInt() + 22));
     EXPECT_EQ(ca->CWidth(), Variant(120));
-    EXPECT_EQ(root->Ctrl()->Children().front(), ca);
-    EXPECT_EQ(d.vt->topLevelItem(0)->child(0)->text(0), QStringLiteral("Проектов"));
+    EXPECT_EQ(root->Ctrl()->Children().back(), ca);
+    QTreeWidgetItem *rootItem = d.vt->topLevelItem(0);
+    EXPECT_EQ(rootItem->child(rootItem->childCount() - 1)->text(0), QStringLiteral("Проектов"));
+    EXPECT_GE(d.FmCrd()->PnCtrl()->height(), int(lowTop) + 22 + 21 + 8);
     // The key's read-only boxes, the mandatory box of a not-null field.
     EXPECT_TRUE(d.cbROAdd->isEnabled());
     EXPECT_EQ(d.FreeFields().contains(F("CLIENT", "CLIENT_PRJ")), false);
 
-    // Focused on it: the next control one row below, the label under its label, a text width of 240.
+    // Focused on it: the next control one row below, the label under its label, the width of the column's text
+    // boxes.
     TWinCtrl *b = d.AddField(F("CLIENT", "CLIENT_MEMO"));
-    EXPECT_EQ(b->Ctrl()->CTop(), Variant(30));
-    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(112));
-    EXPECT_EQ(b->Ctrl()->LTop(), Variant(33));
-    EXPECT_EQ(b->Ctrl()->LLeft(), Variant(8));
-    EXPECT_EQ(b->Ctrl()->CWidth(), Variant(240));
+    const qint64 bTop = lowTop + 44, bLeft = ca->CLeft().toInt();
+    EXPECT_EQ(b->Ctrl()->CTop(), Variant(bTop));
+    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(bLeft));
+    EXPECT_EQ(b->Ctrl()->LTop(), Variant(ca->LTop().toInt() + 22));
+    EXPECT_EQ(b->Ctrl()->LLeft(), ca->LLeft());
+    EXPECT_EQ(b->Ctrl()->CWidth(), lowest->CWidth());
     // Moving: 8 pixels sideways, a row of 22 down, the label with it.
     d.Move(TPnCrdDesig::btBottom);
     d.Move(TPnCrdDesig::btRigth);
-    EXPECT_EQ(b->Ctrl()->CTop(), Variant(52));
-    EXPECT_EQ(b->Ctrl()->LTop(), Variant(55));
-    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(120));
-    EXPECT_EQ(b->WinControl()->pos(), QPoint(120, 52));
+    EXPECT_EQ(b->Ctrl()->CTop(), Variant(bTop + 22));
+    EXPECT_EQ(b->Ctrl()->LTop(), Variant(ca->LTop().toInt() + 44));
+    EXPECT_EQ(b->Ctrl()->CLeft(), Variant(bLeft + 8));
+    EXPECT_EQ(b->WinControl()->pos(), QPoint(int(bLeft) + 8, int(bTop) + 22));
+    // Moved past the card's right edge, the control widens the card instead of being cut off.
+    for (int i = 0; i < 6; ++i)
+        d.Move(TPnCrdDesig::btRigth);
+    EXPECT_GE(d.FmCrd()->PnCtrl()->width(), b->WinControl()->geometry().right() + 1 + 8);
+    EXPECT_GE(d.FmCrd()->width(), b->WinControl()->geometry().right() + 1 + 8);
+    for (int i = 0; i < 6; ++i)
+        d.Move(TPnCrdDesig::btLeft);
     d.Move(TPnCrdDesig::btLeft);
     // An edit box switched to a memo is 21 high; back again, the height is left to the control.
     d.SetFocusedType(ctStrMemo);
@@ -285,7 +370,7 @@ TEST_F(Configurator, TheDesignerPlacesMovesRetypesAndSavesControls)
     d.Drop(a, t1);
     EXPECT_EQ(a->Ctrl()->Parent, t1->Ctrl());
     EXPECT_EQ(a->WinControl()->parentWidget(), t1->WinControl());
-    EXPECT_EQ(a->Ctrl()->CTop(), Variant(8));
+    EXPECT_EQ(a->Ctrl()->CTop(), Variant(lowTop + 22));
     d.Drop(t2, t1);
     EXPECT_EQ(pc->Ctrl()->Children().front(), t2->Ctrl());
     SaveShot(&d, "designer");
@@ -409,4 +494,27 @@ TEST_F(Configurator, TheColumnEditorsPreviewFollowsTheChecksAndSaveStoresItsOrde
     EXPECT_EQ(u.SchemaDiffs(), QStringList());
     for (const auto &shown : dialogs.shown)
         ADD_FAILURE() << shown.message.toStdString();
+}
+
+TEST_F(Configurator, ANewFieldTakesItsPlaceInTheFieldsGridNotTheFocusedOne)
+{
+    TMDIConf w;
+    w.resize(1000, 640);
+    w.show();
+    w.PnTblObj->Open(obj("CLIENT")->Id());
+    ASSERT_TRUE(WaitFor([&] { return w.CurrentObj() == obj("CLIENT"); }));
+    w.PnTblFld->GotoEnd();
+    const int rows = w.PnTblFld->RowCount();
+    ASSERT_GT(rows, 2);
+    TFld *pk = obj("FLD")->PKFld;
+    const Variant first = w.PnTblFld->GetDataByIndexFld(0, pk);
+    w.PnTblFld->Open(first);
+    // The card posts a field and tells the grid, as after OK (the catalog in memory stays as the window knows it).
+    const qint64 added = u.AddFld(obj("CLIENT")->Id(), QStringLiteral("CLIENT_SITE"), QStringLiteral("Str"),
+                                  QStringLiteral("Сайт"), 100);
+    w.PnTblFld->CrdChange(added, true);
+    ASSERT_EQ(w.PnTblFld->RowCount(), rows + 1);
+    EXPECT_EQ(w.PnTblFld->GetDataByIndexFld(0, pk), first);
+    EXPECT_EQ(w.PnTblFld->GetDataByIndexFld(rows, pk).toInt(), added);
+    EXPECT_EQ(w.PnTblFld->RecId().toInt(), added);
 }

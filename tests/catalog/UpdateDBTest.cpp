@@ -359,3 +359,52 @@ TEST(Catalog20, WhatTheStepsLeaveInTheShippedCatalog)
         EXPECT_EQ(scalar(d.path, QString::fromUtf8(c.sql)), c.expected);
     }
 }
+
+TEST(Catalog20, TheCatalogsOwnViewsShowWhatLinkedRowsAreCalled)
+{
+    Db d;
+    CreateV20Database(d.path);
+    // A column of a view: the field it shows and its caption, by view and position.
+    const auto column = [](int ATbl, int APos) {
+        return QStringLiteral("select F.FLD_FIELD || ':' || coalesce(I.TBLIT_NAME, '') from TBLIT I join FLD F on "
+                              "F.FLD_ID = I.FLD_ID where I.TBL_ID = %1 and I.TBLIT_POS = %2")
+            .arg(ATbl)
+            .arg(APos);
+    };
+    const struct {
+        QString sql;
+        Variant expected;
+    } cases[] = {
+        // The fields grid: the type by its name.
+        {column(9, 2), Variant("FLDTYPE_NAME:Тип поля")},
+        {column(10, 2), Variant("FLDTYPE_NAME:Тип поля")},
+        // The summary-trigger lists: the type, the link's parent object, and each field as object and name.
+        {column(19, 0), Variant("TRITYPE_NAME:Тип триггера")},
+        {column(19, 1), Variant("OBJ_NAME:Родительский объект")},
+        {column(19, 2), Variant("OBJ_NAME:Приемник: объект")},
+        {column(19, 3), Variant("FLD_NAME:Приемник")},
+        {column(20, 5), Variant("FLD_NAME:Источник")},
+        // The links (the trigger card's link picker): the parent object, the link field as object and name.
+        {column(12, 0), Variant("OBJ_NAME:Родительский объект")},
+        {column(12, 1), Variant("OBJ_NAME:Поле связи: объект")},
+        {column(12, 2), Variant("FLD_NAME:Поле связи")},
+        // The fields (the trigger card's field pickers): the object by its name.
+        {column(23, 0), Variant("OBJ_NAME:Объект")},
+        // No column of a catalog view shows a bare key of a row that has a name.
+        {QStringLiteral("select count(*) from TBLIT I join TBL T on T.TBL_ID = I.TBL_ID join FLD F on F.FLD_ID = "
+                        "I.FLD_ID join DEP D on D.FLD_ID = F.FLD_ID join OBJ R on R.OBJ_ID = D.OBJ_ID "
+                        "where T.TBL_SYS = 1 and I.TBLIT_RGT = I.TBLIT_LFT + 1 and (R.OBJ_TABLE in ('FLD', 'DEP') or "
+                        "exists(select * from FLD N where N.OBJ_ID = R.OBJ_ID and N.FLD_FIELD = R.OBJ_TABLE || '_NAME')) "
+                        "and exists(select * from OBJ O where O.OBJ_META = 1 and O.OBJ_ID = T.OBJ_ID)"),
+         Variant(qint64(0))},
+        // Both field cards say where summary fields come from, in a row of their own.
+        {QStringLiteral("select count(*) from CTRL where CTRL_SID = 'TriHint' and CRD_ID in (14, 15) and "
+                        "CTRL_NAME containing 'Приемник'"),
+         Variant(qint64(2))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(scalar(d.path, c.sql), c.expected);
+    }
+    EXPECT_EQ(check(d.path), QStringList());
+}
