@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     LocalFormat::UseRussianWithoutRegionalSettings();
 
     TMsgDlgBox dialogs;
+    TMsgDlgBox::ProgramTitle() = TMainForm::AppTitle;
     SetMsgDlgHandler(&dialogs);
 
     // The work windows the main window opens.
@@ -39,6 +40,10 @@ int main(int argc, char **argv)
     RegisterReportFltrEditor();
 
     TMainForm form;
+    // "--place left|right": one of several clients side by side (./run --users).
+    const qsizetype place = args.indexOf(QStringLiteral("--place"));
+    if (place > 0 && place + 1 < args.size())
+        form.PlaceOnScreenHalf(args.at(place + 1) == QLatin1String("right") ? 1 : 0);
     form.show();
     const int rc = app.exec();
     SetMsgDlgHandler(nullptr);

@@ -111,6 +111,10 @@ put_program norvalex-tools dbadmin
 ln -s /etc/norvalex/client.ini "$work/norvalex-tools/usr/lib/norvalex/bin/client.ini"
 install -d -m 755 "$work/norvalex-tools/usr/bin"
 ln -s ../lib/norvalex/bin/dbadmin "$work/norvalex-tools/usr/bin/norvalex-dbadmin"
+# The sample application's document template (".\templates\order.docx"): the programs look for shipped files in
+# /usr/share/norvalex when they are not beside them. dbadmin fills it as well as the client.
+install -d -m 755 "$work/norvalex-tools/usr/share/norvalex/templates"
+install -m 644 database/documents/order.docx "$work/norvalex-tools/usr/share/norvalex/templates/order.docx"
 write_control norvalex-tools "$(shlib_depends norvalex-tools)" \
   "administrator's tool of the Norvalex Platform" \
 " dbadmin creates, upgrades and checks the platform's Firebird databases and
@@ -139,7 +143,7 @@ Terminal=false
 Categories=Office;Database;
 EOF
 chmod 644 "$work/norvalex-client/usr/share/applications/norvalex.desktop"
-write_control norvalex-client "$(shlib_depends norvalex-client), qt6-qpa-plugins, norvalex-tools (= $version)" \
+write_control norvalex-client "$(shlib_depends norvalex-client), qt6-qpa-plugins, qt6-translations-l10n, norvalex-tools (= $version)" \
   "desktop program of the Norvalex Platform" \
 " The client works with the shared database of an installation: data windows,
  cards, reports, import and export, and the configurator. It reads

@@ -73,11 +73,20 @@ stop_all() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     if kill -0 "${pids[$i]}" 2>/dev/null; then
       kill -TERM "${pids[$i]}"
+      # A client waiting in a dialog does not end on TERM: after five seconds it is ended outright.
+      for _ in $(seq 1 50); do
+        kill -0 "${pids[$i]}" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -KILL "${pids[$i]}" 2>/dev/null || true
       wait "${pids[$i]}" 2>/dev/null || true
     fi
   done
 }
 trap stop_all EXIT
+# Interrupted or terminated, the script still stops what it started.
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 wait_port() {
   local what="$1" pid="$2" p="$3"
@@ -90,7 +99,9 @@ wait_port() {
   exit 1
 }
 
-fb_env /usr/sbin/firebird &
+# Started directly (not through fb_env, a function, which would run in a subshell of its own): the pid is the
+# server's, so that stopping reaches the server itself.
+FIREBIRD="$fbroot" FIREBIRD_LOCK="$fbroot/lock" FIREBIRD_TMP="$fbroot/tmp" /usr/sbin/firebird &
 pids+=($!)
 wait_port "сервер Firebird" "${pids[-1]}" "$fb_port"
 
@@ -104,9 +115,11 @@ pids+=($!)
 wait_port "coordservice" "${pids[-1]}" "$port"
 
 echo "run: два клиента на одной базе $location; вход: admin, пустой пароль."
-build/bin/client --config-dir "$root" "$@" &
+build/bin/client --config-dir "$root" --place left "$@" &
 first=$!
-build/bin/client --config-dir "$root" "$@" &
+pids+=($first)
+build/bin/client --config-dir "$root" --place right "$@" &
 second=$!
+pids+=($second)
 wait "$first" || true
 wait "$second" || true

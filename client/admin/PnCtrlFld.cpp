@@ -99,7 +99,10 @@ void TPnCtrlFld::ApplyRules()
     rule("FLD_LEN", type == ftStr);
     rule("FLD_FRML_V", type != ftNone && type != ftPK);
     rule("FLD_BOOL3", type == ftBool && (isNew || !flag("FLD_NOTNULL")));
-    rule("FLD_NOTICE", type == ftDate || type == ftDateTime);
+    // The shipped card keeps the reminder flag read-only while a field is added; a new date field can be a
+    // reminder at once (the save starts counting it).
+    if (TWinCtrl *w = GetWinCtrlByField(QStringLiteral("FLD_NOTICE")))
+        w->SetReadOnly((!isNew && w->Ctrl()->ROEdt()) || !(type == ftDate || type == ftDateTime));
     rule("FLD_ACC", target && target->Table() == QLatin1String("USR"));
     rule("FLD_COPYCHLD", target != nullptr);
     if (!hasFrml)

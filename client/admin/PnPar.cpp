@@ -13,11 +13,14 @@
 
 #include <QComboBox>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int RowStep = 22;
 constexpr int LabelLeft = 8;
-constexpr int CtrlLeft = 96;
+// At least; the controls stand right of the widest caption in the panel's font.
+constexpr int MinCtrlLeft = 96;
 constexpr int CtrlWidth = 176;
 constexpr int CtrlHeight = 21;
 
@@ -37,19 +40,25 @@ void TPnPar::Init()
         return;
     const int top = WinTitle->sizeHint().height() + 8;
     auto at = [&](int ARow) { return top + ARow * RowStep; };
+    const QString value = QStringLiteral("Значение:");
+    const QStringList captions{QStringLiteral("Условие:"), QStringLiteral("Тип значения:"), value,
+                               QStringLiteral("Смещение:")};
+    int widest = 0;
+    for (const QString &c : captions)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(c));
+    const int ctrlLeft = std::max(MinCtrlLeft, LabelLeft + widest + 8);
     auto make = [&](TCtrlType AType, int ARow, const QString &ALabel) {
-        auto w = TWinCtrl::Make<TWinCtrl>(this, AType, LabelLeft, at(ARow) + 3, CtrlLeft, at(ARow), CtrlWidth,
+        auto w = TWinCtrl::Make<TWinCtrl>(this, AType, LabelLeft, at(ARow) + 3, ctrlLeft, at(ARow), CtrlWidth,
                                           CtrlHeight, ALabel);
         w->OnChange = [this](TWinCtrl *ASender) { Change(ASender); };
         return w;
     };
     auto combo = [&](int ARow, const QString &ALabel) {
-        auto w = TWinCtrl::Make<TWinCtrlComboBox>(this, ctObjComboBox, LabelLeft, at(ARow) + 3, CtrlLeft, at(ARow),
+        auto w = TWinCtrl::Make<TWinCtrlComboBox>(this, ctObjComboBox, LabelLeft, at(ARow) + 3, ctrlLeft, at(ARow),
                                                   CtrlWidth, CtrlHeight, ALabel);
         w->OnChange = [this](TWinCtrl *ASender) { Change(ASender); };
         return w;
     };
-    const QString value = QStringLiteral("Значение:");
     wcNot = make(ctCheckBx, 0, QStringLiteral("Не"));
     wcType = combo(1, QStringLiteral("Условие:"));
     wcTypeOfValue = combo(2, QStringLiteral("Тип значения:"));
@@ -63,7 +72,7 @@ void TPnPar::Init()
     wc184 = make(ctNum184, 3, value);
     wcInt = make(ctInteg, 3, value);
     wcCB = make(ctCheckBx, 3, QStringLiteral("Значение"));
-    wcFK = TWinCtrl::Make<TWinCtrlObjEditBtn>(this, ctObjEditBtn, LabelLeft, at(3) + 3, CtrlLeft, at(3), CtrlWidth,
+    wcFK = TWinCtrl::Make<TWinCtrlObjEditBtn>(this, ctObjEditBtn, LabelLeft, at(3) + 3, ctrlLeft, at(3), CtrlWidth,
                                              CtrlHeight, value);
     wcFK->OnChange = [this](TWinCtrl *ASender) { Change(ASender); };
     wcFn = combo(3, value);

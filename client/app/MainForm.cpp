@@ -5,6 +5,7 @@
 
 #include "client/catalog/ObjList.h"
 #include "client/catalog/UpdateDB.h"
+#include "client/core/AfterCommit.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
@@ -104,6 +105,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_notice->OnNotify = [this](int ACount, bool ANew) { NoticeNotify(ACount, ANew); };
     m_notice->OnFail = [this](const QString &AMessage) { NoticeFailed(AMessage); };
     RegisterMDINotice(m_notice);
+    // Whatever was saved may be a reminder that is due already: it is counted at once, not at the next round.
+    AfterCommit() = [this] { m_notice->Update(); };
     RegisterMDITmplDoc();
     // The configurator rebuilds the "Данные" menu whenever it adds, changes or deletes an object.
     RegisterMDIConf([this](qint64) {
@@ -141,6 +144,7 @@ TMainForm::~TMainForm()
 {
     ObjListChanged() = nullptr;
     NoticeFldsChanged() = nullptr;
+    AfterCommit() = nullptr;
     // After a close whose tear-down failed (its error was shown then), the rest is released here; an error now
     // can no longer be shown, and one leaving a destructor would end the process.
     try {
@@ -187,8 +191,25 @@ void TMainForm::RestorePlacement()
     move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+void TMainForm::PlaceOnScreenHalf(int AHalf)
+{
+    QRect area(0, 0, 1024, 768);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    const int width = area.width() / 2;
+    // The window system adds its frame around the client area; the frame's width is known only once shown, so a
+    // margin for it keeps the two windows from overlapping.
+    constexpr int Frame = 8, TitleBar = 32;
+    setGeometry(area.left() + AHalf * width + Frame, area.top() + TitleBar, width - 2 * Frame,
+                area.height() - TitleBar - Frame);
+    m_placedOnHalf = true;
+}
+
 void TMainForm::StorePlacement()
 {
+    // A window put on a half of the screen for a demonstration leaves the user's own place as it was.
+    if (m_placedOnHalf)
+        return;
     QSettings store = PlacementStore();
     store.setValue(PlacementKey, saveGeometry());
 }
@@ -399,6 +420,8 @@ TMDI *TMainForm::ShowMDI(TObj *AObj, TMDIType AType)
             if (sub->isMinimized())
                 sub->showNormal();
             m_mdi->setActiveSubWindow(sub);
+            // Chosen again from a menu, the window takes the keyboard even when it was active already.
+            w->FocusWork();
             return w;
         }
     }

@@ -31,6 +31,10 @@ public:
 
     TDB &db() const { return *m_db; }
 
+    // Puts the window on the left (AHalf 0) or right (1) half of the primary screen's work area, for several
+    // clients side by side ("--place left|right"); the place is not remembered for the next start.
+    void PlaceOnScreenHalf(int AHalf);
+
     // Opens the window of this kind for this object, or brings the open one to the front.
     TMDI *ShowMDI(TObj *AObj, TMDIType AType);
     QMdiArea *mdiArea() const { return m_mdi; }
@@ -96,6 +100,7 @@ private:
 
     std::unique_ptr<TDB> m_db;
     TNotice *m_notice = nullptr;
+    bool m_placedOnHalf = false;
     QMdiArea *m_mdi;
     QString m_serverAddr;
     QString m_homePage;

@@ -1,5 +1,6 @@
 #include "client/core/DB.h"
 
+#include "client/core/AfterCommit.h"
 #include "client/core/CliCon.h"
 #include "client/core/ClientSettings.h"
 #include "client/core/UpgradeBackup.h"
@@ -286,7 +287,18 @@ void TDB::Clear()
 // ---- transactions ----
 
 void TDB::StartTransaction() { ibtrc->start(); }
-void TDB::CommitTransaction() { ibtrc->commit(); }
+std::function<void()> &AfterCommit()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+void TDB::CommitTransaction()
+{
+    ibtrc->commit();
+    if (AfterCommit())
+        AfterCommit()();
+}
 void TDB::RollbackTransaction() { ibtrc->rollback(); }
 bool TDB::ActiveTransaction() const { return ibtrc->active(); }
 

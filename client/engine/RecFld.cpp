@@ -105,7 +105,7 @@ void TRecFld::RecItemChanged(TRecItem *ARecItem)
         } else {
             setIfPresent(*this, "FLD_BOOL3", false);
         }
-        if (type != ftDateTime)
+        if (type != ftDateTime && type != ftDate)
             setIfPresent(*this, "FLD_NOTICE", false);
     } else if (field == QLatin1String("OBJ_ID_V")) {
         TRecItem *name = RecItemByField(QStringLiteral("FLD_NAME"));

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -109,6 +110,16 @@ int TFmTmplDocList::Execute(QWidget *AParentPosition)
     return ShowModal();
 }
 
+QString TFmTmplDocList::FilledMessage(const QString &APath, bool AOpened)
+{
+    const QFileInfo file(APath);
+    QString text = QStringLiteral("Шаблон заполнен.\nДокумент \"%1\" в папке \"%2\".")
+                       .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    if (!AOpened)
+        text += QStringLiteral("\nНет программы, которая открывает документ: откройте его сами.");
+    return text;
+}
+
 QString TFmTmplDocList::Fill()
 {
     const Variant id = m_pnTbl->RecId();
@@ -121,8 +132,8 @@ QString TFmTmplDocList::Fill()
         tmpl.SetId(id);
         path = tmpl.FillToFolder(FRecId, OutFolder());
     }
-    ShellOpen::Open(QUrl::fromLocalFile(path));
-    MsgDlg(QStringLiteral("Шаблон заполнен."), TMsgDlgType::mtInformation, mbOK, this);
+    const bool opened = ShellOpen::Open(QUrl::fromLocalFile(path));
+    MsgDlg(FilledMessage(path, opened), opened ? TMsgDlgType::mtInformation : TMsgDlgType::mtWarning, mbOK, this);
     return path;
 }
 

@@ -29,6 +29,9 @@ public:
     int Execute(QWidget *AParentPosition);
     // Fills the focused template; returns the new file's path. Without a focused row raises "Шаблон не выбран.".
     QString Fill();
+    // What the box after a fill says: the document and its folder, and, when no application took it, that the
+    // user opens it.
+    static QString FilledMessage(const QString &APath, bool AOpened);
     TPnTbl *PnTbl() const { return m_pnTbl; }
     TPnBotBtns *PnBotBtns() const { return m_pnBotBtns; }
 

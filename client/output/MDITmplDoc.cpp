@@ -20,10 +20,12 @@
 #include "client/workspace/WinCtrlEdBtLinks.h"
 #include "client/workspace/WinTitle.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/MsgDlg.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -49,7 +51,10 @@ void Guarded(QWidget *AWidget, F &&AWork)
 
 void ShowFile(const QString &APath)
 {
-    ShellOpen::Open(QUrl::fromLocalFile(APath));
+    if (!ShellOpen::Open(QUrl::fromLocalFile(APath)))
+        MsgDlg(QStringLiteral("Нет программы, которая открывает документ \"%1\". Откройте его сами.")
+                   .arg(QDir::toNativeSeparators(APath)),
+               TMsgDlgType::mtWarning, mbOK, nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,10 +22,19 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <clocale>
+#include <langinfo.h>
+#endif
+
 namespace {
 
 const QString DefaultExt = QStringLiteral("txt");
 const QString Utf8 = QStringLiteral("utf-8");
+// The code page chosen by the user; nothing stored means the user has not chosen yet.
+const QString CodePage = QStringLiteral("cp");
 
 } // namespace
 
@@ -66,6 +76,21 @@ std::function<void(const QString &)> &TPnExport::WriteEncoding()
     return write;
 }
 
+std::function<bool()> &TPnExport::SystemIsUtf8()
+{
+    static std::function<bool()> utf8 = [] {
+#ifdef Q_OS_WIN
+        return GetACP() == CP_UTF8;
+#else
+        // The application object has taken the locale of the environment (LANG, LC_ALL, LC_CTYPE).
+        const char *codeset = nl_langinfo(CODESET);
+        const QByteArray name = QByteArray(codeset ? codeset : "").toLower().replace("-", "");
+        return name == "utf8";
+#endif
+    };
+    return utf8;
+}
+
 TPnExport::TPnExport(QWidget *AOwner, const QString &AFileName) : TSPanel(AOwner), FileName(AFileName)
 {
     setObjectName(QStringLiteral("PnExport"));
@@ -90,7 +115,6 @@ TPnExport::TPnExport(QWidget *AOwner, const QString &AFileName) : TSPanel(AOwner
     lbFile->move(8, 11);
     m_beFile = new QLineEdit(pnTop);
     m_beFile->setObjectName(QStringLiteral("beFile"));
-    m_beFile->setReadOnly(true);
     m_beFile->setGeometry(112, 8, 240, 21);
     m_beFile->installEventFilter(this);
     m_btFile = new QToolButton(pnTop);
@@ -110,9 +134,12 @@ TPnExport::TPnExport(QWidget *AOwner, const QString &AFileName) : TSPanel(AOwner
     m_cbEncoding->setObjectName(QStringLiteral("cbEncoding"));
     m_cbEncoding->setGeometry(112, 37, 240, 21);
     const int cp = ClientSettings::Read().AnsiCodePage;
-    m_cbEncoding->addItem(QStringLiteral("Windows-%1 (кодовая страница системы)").arg(cp), QString());
+    m_cbEncoding->addItem(QStringLiteral("Windows-%1 (кодовая страница системы)").arg(cp), CodePage);
     m_cbEncoding->addItem(QStringLiteral("UTF-8"), Utf8);
-    m_cbEncoding->setCurrentIndex(ReadEncoding()() == Utf8 ? 1 : 0);
+    // Until the user chooses, files are written the way the desktop writes its own texts.
+    const QString stored = ReadEncoding()();
+    const bool utf8 = stored == Utf8 || (stored != CodePage && SystemIsUtf8()());
+    m_cbEncoding->setCurrentIndex(utf8 ? 1 : 0);
     connect(m_cbEncoding, &QComboBox::activated, this,
             [this] { WriteEncoding()(m_cbEncoding->currentData().toString()); });
     // The edit and the list follow the panel's width.
@@ -203,13 +230,30 @@ QList<TExportColumn> TPnExport::Columns(QList<int> &ALogical) const
     return out;
 }
 
+QString TPnExport::TypedFile() const
+{
+    const QString typed = m_beFile->text().trimmed();
+    if (typed.isEmpty())
+        return typed;
+    // A bare name goes into the folder of the last export, or into the home folder.
+    if (QFileInfo(typed).isRelative())
+        return QDir(ExportDir().isEmpty() ? QDir::homePath() : ExportDir()).absoluteFilePath(typed);
+    return typed;
+}
+
 void TPnExport::Export()
 {
-    const QString file = m_beFile->text();
+    const QString file = TypedFile();
     if (file.isEmpty()) {
         m_beFile->setFocus();
         RaiseErr(QStringLiteral("Не указан файл для экспорта."), m_beFile);
     }
+    if (QFileInfo(file).isDir())
+        RaiseErrFmt(QStringLiteral("\"%s\" - папка, а не файл. Укажите файл для экспорта."), {file}, m_beFile);
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
+        RaiseErrFmt(QStringLiteral("Папка \"%s\" не найдена."), {QFileInfo(file).absolutePath()}, m_beFile);
+    m_beFile->setText(file);
+    ExportDir() = QFileInfo(file).absolutePath() + QLatin1Char('/');
     const QString question = QFileInfo::exists(file) ? QStringLiteral("Файл уже существует. Перезаписать его?")
                                                      : QStringLiteral("Начать экспорт?");
     if (MsgDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo, this) != mrYes)

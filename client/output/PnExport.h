@@ -15,8 +15,9 @@ class QTreeView;
 class TBotBtn;
 class TPnBotBtns;
 
-// The export panel of the export dialog: the file (an edit with a button, F2), the encoding (the system's code page
-// or UTF-8; the choice is remembered), a progress line and the buttons "Экспорт" (which turns into "Прервать" while
+// The export panel of the export dialog: the file (typed, or chosen with the button or F2), the encoding (the
+// system's code page or UTF-8; the choice is remembered, and until the user chooses, UTF-8 where the system's
+// locale is UTF-8), a progress line and the buttons "Экспорт" (which turns into "Прервать" while
 // rows are written) and "Закрыть". It writes either the rows of a table panel's statement (etPnTbl: IBSQLS holds the
 // grid's select, TblColumn tells what each grid column reads) or the top-level rows of a pivot grid as the grid
 // shows them (etVT), the columns in the order the grid shows them. The work itself is a TExport
@@ -67,12 +68,17 @@ public:
     // The remembered encoding of export files ("utf-8" or empty for the code page); replaced by tests.
     static std::function<QString()> &ReadEncoding();
     static std::function<void(const QString &)> &WriteEncoding();
+    // Whether the system writes its texts in UTF-8 (then UTF-8 is the encoding until the user chooses); replaced by
+    // tests.
+    static std::function<bool()> &SystemIsUtf8();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Export();
+    // The file typed or chosen, a bare name completed with a folder; empty when none is given.
+    QString TypedFile() const;
     QList<TExportColumn> Columns(QList<int> &ALogical) const;
 
     QString FileName;

@@ -64,11 +64,26 @@ bool TTmplDoc::IsRelative(const QString &AFileName)
 
 QString TTmplDoc::ExpandFileName(const QString &AFileName)
 {
+    return ExpandFileName(AFileName, QCoreApplication::applicationDirPath());
+}
+
+QString TTmplDoc::ExpandFileName(const QString &AFileName, const QString &AProgramDir)
+{
     if (!IsRelative(AFileName))
         return AFileName;
     QString rest = AFileName.mid(2);
     rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir(QCoreApplication::applicationDirPath()).filePath(rest);
+    const QString beside = QDir(AProgramDir).filePath(rest);
+    if (QFileInfo::exists(beside))
+        return beside;
+    // The files shipped with the program: an installed program keeps them in share/norvalex beside its lib folder
+    // (/usr/lib/norvalex/bin/client finds /usr/share/norvalex/templates), a copied one in the folders above it.
+    QDir dir(AProgramDir);
+    for (int up = 0; up < 3 && dir.cdUp(); ++up)
+        for (const QString &candidate : {dir.filePath(rest), dir.filePath(QStringLiteral("share/norvalex/") + rest)})
+            if (QFileInfo::exists(candidate))
+                return QDir::cleanPath(candidate);
+    return beside;
 }
 
 QString TTmplDoc::Placeholder(qint64 ADepId, const TTblIt *ATblIt)

@@ -84,8 +84,11 @@ public:
     // A file name made of the texts, without the characters file systems refuse.
     static QString SafeFileName(const QString &AText);
 
-    // The path a stored file name stands for: ".\name" and "./name" are taken in the program's folder.
+    // The path a stored file name stands for: ".\name" and "./name" are taken in the program's folder, or, when the
+    // file is not there, where the program's shipped files are installed (share/norvalex) or in a folder above the
+    // program's. A file found nowhere is named in the program's folder.
     static QString ExpandFileName(const QString &AFileName);
+    static QString ExpandFileName(const QString &AFileName, const QString &AProgramDir);
     static bool IsRelative(const QString &AFileName);
 
 private:

@@ -42,7 +42,11 @@ TDatePicker::TDatePicker(QWidget *AParent, bool AWithTime) : QWidget(AParent), m
         if (!m_setting)
             emit Changed();
     });
-    connect(m_ed, &QLineEdit::textEdited, this, [this] { m_pending = true; });
+    connect(m_ed, &QLineEdit::textEdited, this, [this] {
+        m_pending = true;
+        // A date being typed is a value to come: it is shown as one at once, not only when the box is left.
+        updateLook();
+    });
     connect(m_ed, &QLineEdit::returnPressed, this, [this] { commitShown(); });
     connect(m_btn, &QToolButton::clicked, this, [this] {
         try {
@@ -100,6 +104,7 @@ void TDatePicker::showText()
     const LocalFormat::Settings s = LocalFormat::Settings::current();
     m_ed->setText(m_withTime ? s.locale.toString(m_dt, m_format) : s.locale.toString(m_dt.date(), m_format));
     m_pending = false;
+    updateLook();
 }
 
 void TDatePicker::takeDateTime(const QDateTime &AValue)
@@ -241,7 +246,7 @@ void TDatePicker::updateLook()
 {
     QPalette pal = m_ed->palette();
     const QPalette base = palette();
-    pal.setColor(QPalette::Text, Checked() ? base.color(QPalette::Text)
-                                           : base.color(QPalette::Disabled, QPalette::Text));
+    const bool value = Checked() || (m_pending && !m_ed->text().trimmed().isEmpty());
+    pal.setColor(QPalette::Text, value ? base.color(QPalette::Text) : base.color(QPalette::Disabled, QPalette::Text));
     m_ed->setPalette(pal);
 }

@@ -103,11 +103,14 @@ void TFmCrd::AddButtons()
 void TFmCrd::BuildForm()
 {
     FBuilt = false;
-    const int width = int(FCrd->Width());
+    int width = int(FCrd->Width());
     const int heightAtr = int(FCrd->HeightAtr());
     const int heightDet = int(FCrd->HeightDet());
 
     CreatePnCtrl();
+    // The designer shows the card as stored; elsewhere captions that do not fit get room.
+    if (FCardMode != cmDesig)
+        width += FPnCtrl->FitLabels();
     FPnCtrl->resize(width, heightAtr);
 
     if (FObj)

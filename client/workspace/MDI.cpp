@@ -13,6 +13,12 @@ QString TMDI::LayoutKey() const
     return QStringLiteral("Window%1").arg(int(MDIType));
 }
 
+void TMDI::FocusWork()
+{
+    QWidget *last = focusWidget();
+    (last ? last : this)->setFocus(Qt::OtherFocusReason);
+}
+
 void TMDI::closeEvent(QCloseEvent *event)
 {
     FormClose();

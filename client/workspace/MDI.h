@@ -23,6 +23,9 @@ public:
     // The name under which the main window remembers where the user left this window: one per kind by default;
     // windows shown once per object name the object as well.
     virtual QString LayoutKey() const;
+    // Gives the keyboard to the control the user works with first (a data window's grid), so that the keys of that
+    // control answer at once when the window is chosen again. By default the control that had the focus last.
+    virtual void FocusWork();
 
 protected:
     // Called when the window is about to close; subclasses store their layout here.

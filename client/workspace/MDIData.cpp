@@ -25,6 +25,11 @@ QString TMDIData::LayoutKey() const
     return QStringLiteral("Data_") + Obj->Table();
 }
 
+void TMDIData::FocusWork()
+{
+    m_pnGrpTbl->PnTbl()->SetFocus();
+}
+
 void TMDIData::FormClose()
 {
     m_pnGrpTbl->PnTbl()->SaveUserColumns();

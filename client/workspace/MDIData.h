@@ -15,6 +15,8 @@ public:
     TPnGrpTbl *PnGrpTbl() const { return m_pnGrpTbl; }
     // "Data_" and the object's table.
     QString LayoutKey() const override;
+    // The grid.
+    void FocusWork() override;
 
 protected:
     void FormClose() override;

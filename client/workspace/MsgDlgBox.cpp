@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -36,15 +38,42 @@ QMessageBox::Icon iconOf(TMsgDlgType type)
     return QMessageBox::NoIcon;
 }
 
+// The window system's icon and buttons on a title bar, with margins.
+constexpr int TitleBarButtonsWidth = 150;
+
 } // namespace
+
+QString &TMsgDlgBox::ProgramTitle()
+{
+    static QString title;
+    return title;
+}
+
+QString TMsgDlgBox::Title(TMsgDlgType type)
+{
+    const QString title = MsgDlgTitle(type);
+    if (!title.isEmpty())
+        return title;
+    if (type == TMsgDlgType::mtInformation)
+        return QStringLiteral("Информация");
+    return ProgramTitle().isEmpty() ? QApplication::applicationDisplayName() : ProgramTitle();
+}
 
 QMessageBox *TMsgDlgBox::Build(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, QWidget *parent)
 {
     auto *box = new QMessageBox(parent ? parent->window() : QApplication::activeWindow());
     box->setIcon(iconOf(type));
     box->setText(message);
-    const QString title = MsgDlgTitle(type);
-    box->setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    const QString title = Title(type);
+    box->setWindowTitle(title);
+    // The window system cuts a title that does not fit between the icon and its buttons ("Подт… ение"); the box
+    // keeps room for it.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        const int need = QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + TitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     QAbstractButton *first = nullptr;
     for (const ButtonInfo &b : kButtons) {
         if (!(buttons & b.button))

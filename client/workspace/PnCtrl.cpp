@@ -11,7 +11,11 @@
 #include "client/workspace/WinCtrlObjEditBtn.h"
 #include "foundation/ExceptionPos.h"
 
+#include <QLabel>
+
+#include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -76,6 +80,82 @@ void TPnCtrl::Init(TCrd *ACrd)
     FRootWinCtrl = CreateWinCtrl(this, ACrd->RootCtrl());
     for (TCtrl *c : ACrd->RootCtrl()->Children())
         CreateControls(FRootWinCtrl.get(), c);
+}
+
+namespace {
+
+// The controls and captions of one container (the card, a tab).
+struct TLabelRoom
+{
+    std::vector<std::pair<QLabel *, QWidget *>> Pairs;
+    std::vector<QWidget *> Widgets;
+};
+
+void collectLabels(TWinCtrl *AWinCtrl, std::map<QWidget *, TLabelRoom> &ARooms)
+{
+    for (int i = 0; i < AWinCtrl->Count(); ++i) {
+        TWinCtrl *w = AWinCtrl->Items(i);
+        QWidget *c = w->WinControl();
+        QLabel *l = w->LabelControl();
+        const TCtrlType t = w->CtrlType();
+        if (c && t != ctTab && c->parentWidget())
+            ARooms[c->parentWidget()].Widgets.push_back(c);
+        if (l && l->parentWidget()) {
+            ARooms[l->parentWidget()].Widgets.push_back(l);
+            if (c && t != ctLabel && c->parentWidget() == l->parentWidget())
+                ARooms[l->parentWidget()].Pairs.emplace_back(l, c);
+        }
+        collectLabels(w, ARooms);
+    }
+}
+
+} // namespace
+
+int TPnCtrl::FitLabels()
+{
+    if (!FRootWinCtrl)
+        return 0;
+    constexpr int Gap = 6;
+    std::map<QWidget *, TLabelRoom> rooms;
+    collectLabels(FRootWinCtrl.get(), rooms);
+    int widen = 0;
+    for (auto &[container, room] : rooms) {
+        // Per column (the controls' left edge): how far its controls must move.
+        std::map<int, int> shift;
+        for (const auto &[label, control] : room.Pairs) {
+            const QRect lr = label->geometry(), cr = control->geometry();
+            const bool sameRow = lr.top() < cr.bottom() && lr.bottom() > cr.top();
+            if (!sameRow || lr.left() >= cr.left())
+                continue;
+            const int need = lr.left() + label->sizeHint().width() + Gap - cr.left();
+            // Cards are laid out in 8-pixel steps.
+            if (need > 0)
+                shift[cr.left()] = std::max(shift[cr.left()], (need + 7) / 8 * 8);
+        }
+        if (shift.empty())
+            continue;
+        int total = 0;
+        for (const auto &s : shift)
+            total += s.second;
+        for (QWidget *w : room.Widgets) {
+            int by = 0;
+            for (const auto &[left, s] : shift)
+                if (w->x() >= left)
+                    by += s;
+            if (by)
+                w->move(w->x() + by, w->y());
+        }
+        // A tab's page control widens with its controls.
+        if (container != FRootWinCtrl->WinControl() && container != this)
+            for (QWidget *p = container->parentWidget(); p && p != this && p != FRootWinCtrl->WinControl();
+                 p = p->parentWidget())
+                if (p->parentWidget() == FRootWinCtrl->WinControl() || p->parentWidget() == this) {
+                    p->resize(p->width() + total, p->height());
+                    break;
+                }
+        widen = std::max(widen, total);
+    }
+    return widen;
 }
 
 TWinCtrl *TPnCtrl::CreateControls(TWinCtrl *AParentWinCtrl, TCtrl *ACtrl)

@@ -24,6 +24,11 @@ public:
 
     // Creates the record (CreateRec), which gets the card's object; the controls are built from the card's root.
     void Init(TCrd *ACrd);
+    // Makes room for captions wider than the space the card left them before their controls (long field names,
+    // larger desktop fonts): the controls of such a column, and everything to their right, move right until no
+    // caption covers its control. Returns how far the card must widen. The stored definition is not changed (the
+    // designer shows the card as stored and does not call this).
+    int FitLabels();
     TCrd *Crd() const { return FCrd; }
     // Null before Init.
     TRec *Rec() const { return FRec.get(); }

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace ShellOpen {
 
@@ -16,12 +19,37 @@ THandler &handler()
 }
 } // namespace
 
-void Open(const QUrl &AUrl)
+namespace {
+
+// Whether the desktop names an application for the file's type. The opener of freedesktop desktops starts even
+// when it finds none, so its answer alone does not tell.
+bool desktopHasApplicationFor(const QUrl &AUrl)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!AUrl.isLocalFile())
+        return true;
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true;
+    const QString mime = QMimeDatabase().mimeTypeForFile(AUrl.toLocalFile()).name();
+    QProcess p;
+    p.start(query, {QStringLiteral("query"), QStringLiteral("default"), mime});
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit)
+        return true;
+    return !p.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(AUrl);
+    return true;
+#endif
+}
+
+} // namespace
+
+bool Open(const QUrl &AUrl)
 {
     if (handler())
-        handler()(AUrl);
-    else
-        QDesktopServices::openUrl(AUrl);
+        return handler()(AUrl);
+    return desktopHasApplicationFor(AUrl) && QDesktopServices::openUrl(AUrl);
 }
 
 THandler SetHandler(THandler AHandler)

@@ -9,8 +9,11 @@
 // Opening a link with the desktop's default application. Tests install a handler that records the URL instead.
 namespace ShellOpen {
 
-using THandler = std::function<void(const QUrl &)>;
-void Open(const QUrl &AUrl);
+// Returns whether an application took the link.
+using THandler = std::function<bool(const QUrl &)>;
+// Whether an application took the link: false when the desktop has none for a local file's type or could not
+// start it.
+bool Open(const QUrl &AUrl);
 // Installs the handler (an empty one restores the desktop's); returns the previous one.
 THandler SetHandler(THandler AHandler);
 

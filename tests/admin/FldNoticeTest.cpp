@@ -130,21 +130,40 @@ TEST_F(FldNoticeTest, TheNoticeFlagIsForDatesAndCountsAtOnceWhenSaved)
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
-TEST_F(FldNoticeTest, ANewFieldGetsTheFlagAfterwardsAndTheTypeDecides)
+TEST_F(FldNoticeTest, ANewDateFieldCanBeMarkedWhileAddedAndTheTypeDecides)
 {
-    // Adding, the card keeps the box locked (it is set on the saved field); a type without moments clears it.
+    // Adding a date-time field, the box is open; ticked on the card, the new field is stored as a reminder and
+    // counted from then on. A type without moments locks the box and clears it.
     auto card = CrdCreate(obj("FLD"), cmAdd);
     card->Init();
     card->SetDefaultValues(nullptr, Variant::null());
-    TPnCtrl *pn = card->PnCtrl();
-    pn->GetWinCtrlByField(QStringLiteral("OBJ_ID"))->SetValue(taskId);
-    TWinCtrl *type = pn->GetWinCtrlByField(QStringLiteral("FLDTYPE_ID"));
-    type->SetValue(DB().FldTypeToCode(ftDateTime));
-    TWinCtrl *box = pn->GetWinCtrlByField(QStringLiteral("FLD_NOTICE"));
-    EXPECT_TRUE(box->ReadOnly());
-    pn->Rec()->RecItemByField(QStringLiteral("FLD_NOTICE"))->SetValue(true);
-    type->SetValue(DB().FldTypeToCode(ftStr));
-    EXPECT_FALSE(pn->Rec()->RecItemByField(QStringLiteral("FLD_NOTICE"))->AsBoolean());
+    qint64 id = 0;
+    card->OnCrdChange = [&id](qint64 AId, bool) { id = AId; };
+    OnModalOf<TFmCrdFld>([&](TFmCrdFld *w) {
+        TPnCtrl *pn = w->PnCtrl();
+        pn->GetWinCtrlByField(QStringLiteral("OBJ_ID"))->SetValue(taskId);
+        pn->GetWinCtrlByField(QStringLiteral("FLD_NAME"))->Edit()->setText(QStringLiteral("Срок"));
+        TWinCtrl *type = pn->GetWinCtrlByField(QStringLiteral("FLDTYPE_ID"));
+        TWinCtrl *box = pn->GetWinCtrlByField(QStringLiteral("FLD_NOTICE"));
+        type->SetValue(DB().FldTypeToCode(ftStr));
+        EXPECT_TRUE(box->ReadOnly());
+        type->SetValue(DB().FldTypeToCode(ftDateTime));
+        EXPECT_FALSE(box->ReadOnly());
+        QTest::mouseClick(box->WinControl(), Qt::LeftButton, {}, QPoint(6, box->WinControl()->height() / 2));
+        EXPECT_TRUE(pn->Rec()->RecItemByField(QStringLiteral("FLD_NOTICE"))->AsBoolean());
+        SaveShot(w, "field_card_new_notice");
+        type->SetValue(DB().FldTypeToCode(ftStr));
+        EXPECT_FALSE(pn->Rec()->RecItemByField(QStringLiteral("FLD_NOTICE"))->AsBoolean());
+        type->SetValue(DB().FldTypeToCode(ftDate));
+        box->SetValue(true);
+        QTest::keyClick(pn->GetWinCtrlByField(QStringLiteral("FLD_NAME"))->Edit(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(card->Execute(nullptr)) << (dialogs.shown.isEmpty() ? "" : dialogs.shown.last().message.toStdString());
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(StoredNotice(id).toInt(), 1);
+    EXPECT_TRUE(obj("TASK")->GetFldById(id)->Notice());
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(notice.FldPairList.size(), 1u);
 }
 
 TEST_F(FldNoticeTest, DeletingANoticeFieldEndsItsReminders)

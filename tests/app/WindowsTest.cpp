@@ -171,6 +171,12 @@ TEST(Windows, DataWindowsOpenUsableComeBackWhereTheyWereLeftAndKeepTheirStateWhe
     EXPECT_EQ(openData(*form, QStringLiteral("Заказы")), orders);
     EXPECT_TRUE(orders->isMaximized());
     EXPECT_EQ(form->mdiArea()->subWindowList().size(), 2);
+    // Chosen again while it is the active window but the keyboard is elsewhere, its grid takes the keyboard (F5 and
+    // the arrows answer at once).
+    form->mdiArea()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(openData(*form, QStringLiteral("Заказы")), orders);
+    EXPECT_EQ(form->focusWidget(), grid(orders)->Grid());
 
     // Opened while another one is maximised, a window left at its normal size comes up maximised as well, filling the
     // area.
@@ -339,6 +345,15 @@ TEST(Windows, AnObjectMadeWhileSignedInIsInTheDataMenuAtOnceAndItsRemindersCount
     EXPECT_TRUE(WaitFor([&] { return form->tbNotice->text() == QStringLiteral("Напоминаний: 1"); }, 20000))
         << form->tbNotice->text().toStdString();
     shot(form.get(), QStringLiteral("new-object-menu"));
+
+    // A second task saved as due already is counted at once, not at the next round five minutes later.
+    DB().StartTransaction();
+    DB().ExecSQL(QStringLiteral("insert into %s (%s, %s) values (gen_id(%s, 1), '%s')"),
+                 {tasks->Table(), tasks->PKFld->Field(), when->Field(), tasks->PKFld->Field(),
+                  QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    DB().CommitTransaction();
+    EXPECT_TRUE(WaitFor([&] { return form->tbNotice->text() == QStringLiteral("Напоминаний: 2"); }, 3000))
+        << form->tbNotice->text().toStdString();
 
     // Deleted, it leaves the menu and its reminders end.
     DropObj(tasks);

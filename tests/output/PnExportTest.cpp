@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,6 +54,7 @@ struct PnExportTest : ::testing::Test
             proposed << AProposed;
             return chosen;
         };
+        TPnExport::SystemIsUtf8() = [this] { return systemUtf8; };
         TPnExport::ExportDir().clear();
     }
     // A dialog over the table panel's select, as the panel's "Экспорт" builds it.
@@ -73,6 +75,7 @@ struct PnExportTest : ::testing::Test
     ScriptedDialogs dialogs;
     QString encoding, chosen;
     QStringList proposed;
+    bool systemUtf8 = false;
 };
 
 } // namespace
@@ -134,6 +137,66 @@ TEST_F(PnExportTest, TheTableRowsAreWrittenInTheShownColumnOrderAfterTheQuestion
     EXPECT_EQ(again.PnExport()->FileEdit()->text(),
               QFileInfo(path).absolutePath() + QStringLiteral("/Заказы.txt"));
     EXPECT_EQ(again.PnExport()->EncodingCombo()->currentIndex(), 1);
+}
+
+TEST_F(PnExportTest, EncodingFollowsTheSystemUntilChosenAndATypedPathIsUsed)
+{
+    // What the user chose last wins; without a choice the system's encoding decides.
+    const struct
+    {
+        const char *stored;
+        bool systemUtf8;
+        int index;
+    } cases[] = {{"", true, 1}, {"", false, 0}, {"cp", true, 0}, {"utf-8", false, 1}};
+    for (const auto &c : cases) {
+        encoding = QString::fromLatin1(c.stored);
+        systemUtf8 = c.systemUtf8;
+        TFmExport fm(QStringLiteral("Клиенты"));
+        EXPECT_EQ(fm.PnExport()->EncodingCombo()->currentIndex(), c.index) << c.stored << " " << c.systemUtf8;
+    }
+    // Choosing the code page is remembered as a choice.
+    systemUtf8 = true;
+    encoding.clear();
+    {
+        TFmExport fm(QStringLiteral("Клиенты"));
+        fm.PnExport()->EncodingCombo()->setCurrentIndex(0);
+        emit fm.PnExport()->EncodingCombo()->activated(0);
+    }
+    TFmExport again(QStringLiteral("Клиенты"));
+    EXPECT_EQ(again.PnExport()->EncodingCombo()->currentIndex(), 0);
+
+    // A path typed into "Файл" is exported to, and its folder is proposed by the next dialog.
+    db.Exec(QStringLiteral("update UOA set UOA_EXPORT = 1 where USR_ID = 1"));
+    ObjList().LoadUOA(db.db.CurrentUserId, Variant::null());
+    TPnTbl tbl(nullptr);
+    tbl.InitByUser(ObjList().GetObjByTable(QStringLiteral("CLIENT")), nullptr, db.db.CurrentUserId);
+    tbl.Open();
+    encoding = QStringLiteral("utf-8");
+    TFmExport fm(QStringLiteral("Клиенты"));
+    fm.show();
+    Prepare(fm, tbl);
+    TPnExport *pn = fm.PnExport();
+    const QString folder = QFileInfo(db.path).absolutePath();
+    const QString path = QDir(folder).filePath(QStringLiteral("набрано.txt"));
+    pn->FileEdit()->setFocus();
+    QTest::keyClicks(pn->FileEdit(), path);
+    pn->ExportBotBtn()->click();
+    EXPECT_EQ(dialogs.Messages(), (QStringList{QStringLiteral("Начать экспорт?"),
+                                       QStringLiteral("Экспорт завершен.")}));
+    EXPECT_TRUE(QString::fromUtf8(bytes(path)).startsWith(tbl.Grid()->model()->headerData(0, Qt::Horizontal).toString()));
+    TFmExport next(QStringLiteral("Заказы"));
+    EXPECT_EQ(next.PnExport()->FileEdit()->text(), folder + QStringLiteral("/Заказы.txt"));
+
+    // A bare name goes into that folder; a folder or a missing folder is refused with the path.
+    pn->FileEdit()->setText(QStringLiteral("второй.txt"));
+    dialogs.answers << mrYes;
+    pn->ExportBotBtn()->click();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("второй.txt"))));
+    pn->FileEdit()->setText(folder);
+    EXPECT_EQ(ERROR_TEXT_OF(pn->ExportClick()),
+              QStringLiteral("\"%1\" - папка, а не файл. Укажите файл для экспорта.").arg(folder));
+    pn->FileEdit()->setText(folder + QStringLiteral("/нет/файл.txt"));
+    EXPECT_EQ(ERROR_TEXT_OF(pn->ExportClick()), QStringLiteral("Папка \"%1/нет\" не найдена.").arg(folder));
 }
 
 TEST_F(PnExportTest, AbortingKeepsTheCompleteRecordsAndClosingAsksFirst)

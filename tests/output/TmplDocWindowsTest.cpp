@@ -45,7 +45,10 @@ struct TmplDocWindows : ::testing::Test
     TmplDocWindows()
     {
         QStandardPaths::setTestModeEnabled(true);
-        m_oldShell = ShellOpen::SetHandler([this](const QUrl &url) { opened << url; });
+        m_oldShell = ShellOpen::SetHandler([this](const QUrl &url) {
+            opened << url;
+            return canOpen;
+        });
     }
     ~TmplDocWindows() override { ShellOpen::SetHandler(m_oldShell); }
 
@@ -53,6 +56,7 @@ struct TmplDocWindows : ::testing::Test
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
     QList<QUrl> opened;
+    bool canOpen = true;
     ShellOpen::THandler m_oldShell;
 };
 
@@ -93,6 +97,13 @@ TEST_F(TmplDocWindows, TheOrdersGridFillsTheOrderFormIntoTheRememberedFolderAndO
         ASSERT_EQ(fm->PnTbl()->RowCount(), 1) << "only the templates of orders";
         Grab(fm, "tmpldoclist.png");
         filled = fm->Fill();
+        // A desktop without a program for .docx: the box says so and where the document is.
+        canOpen = false;
+        const QString second = fm->Fill();
+        EXPECT_EQ(dialogs.shown.last().message,
+                  QStringLiteral("Шаблон заполнен.\nДокумент \"%1\" в папке \"%2\".\nНет программы, которая "
+                                 "открывает документ: откройте его сами.")
+                      .arg(QFileInfo(second).fileName(), QDir::toNativeSeparators(QFileInfo(second).absolutePath())));
         fm->PnBotBtns()->GetButton(TBotBtnType::bbtClose)->click();
     });
     command->OnClick(command);
@@ -101,10 +112,13 @@ TEST_F(TmplDocWindows, TheOrdersGridFillsTheOrderFormIntoTheRememberedFolderAndO
     EXPECT_EQ(QFileInfo(filled).dir().dirName(), QStringLiteral("Заполненные"));
     EXPECT_TRUE(QFileInfo(filled).fileName().startsWith(QStringLiteral("Бланк заказа № 2024-002 от ")))
         << filled.toStdString();
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].toLocalFile(), filled);
-    ASSERT_FALSE(dialogs.shown.isEmpty());
-    EXPECT_EQ(dialogs.shown.last().message, QStringLiteral("Шаблон заполнен."));
+    ASSERT_GE(dialogs.shown.size(), 2);
+    // The box names the document and its folder.
+    EXPECT_EQ(dialogs.shown[dialogs.shown.size() - 2].message,
+              QStringLiteral("Шаблон заполнен.\nДокумент \"%1\" в папке \"%2\".")
+                  .arg(QFileInfo(filled).fileName(), QDir::toNativeSeparators(QFileInfo(filled).absolutePath())));
     TDocxDoc doc;
     doc.OpenNew(filled);
     const QString text = doc.Text();

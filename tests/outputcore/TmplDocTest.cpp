@@ -11,8 +11,10 @@
 #include "tests/engine/EngineDb.h"
 #include "tests/support/database/DbAdminRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -246,3 +248,32 @@ TEST_F(TmplDocTest, MisplacedPlaceholderMissingRecordAndFileAreReported)
 }
 
 } // namespace
+
+TEST(TmplDocFiles, ShippedTemplatesAreFoundBesideTheProgramOrWhereItIsInstalled)
+{
+    // A template named ".\templates\order.docx" is looked for beside the program, then where the packages put
+    // shipped files (/usr/share/norvalex for /usr/lib/norvalex/bin/client), then in the folders above the program.
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("usr/lib/norvalex/bin"));
+    QDir().mkpath(bin);
+    auto put = [&](const QString &ARelative) {
+        const QString path = root.filePath(ARelative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        return QDir::cleanPath(path);
+    };
+    const QString name = QStringLiteral(".\\templates\\order.docx");
+    const QString beside = QDir(bin).filePath(QStringLiteral("templates/order.docx"));
+    // Found nowhere: named beside the program, so that the message says where it was expected.
+    EXPECT_EQ(TTmplDoc::ExpandFileName(name, bin), beside);
+    const QString shared = put(QStringLiteral("usr/share/norvalex/templates/order.docx"));
+    EXPECT_EQ(TTmplDoc::ExpandFileName(name, bin), shared);
+    EXPECT_EQ(TTmplDoc::ExpandFileName(QStringLiteral("./templates/order.docx"), bin), shared);
+    const QString above = put(QStringLiteral("usr/lib/norvalex/templates/order.docx"));
+    EXPECT_EQ(TTmplDoc::ExpandFileName(name, bin), above);
+    put(QStringLiteral("usr/lib/norvalex/bin/templates/order.docx"));
+    EXPECT_EQ(TTmplDoc::ExpandFileName(name, bin), beside);
+    // Full paths stay as they are.
+    EXPECT_EQ(TTmplDoc::ExpandFileName(shared, bin), shared);
+}

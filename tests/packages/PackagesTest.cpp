@@ -61,7 +61,8 @@ TEST(Packages, BuildInstallAndRun)
 
     // What each package must hold.
     const struct { int deb; QStringList paths; } contents[] = {
-        {0, {QStringLiteral("./usr/lib/norvalex/bin/dbadmin"), QStringLiteral("./usr/bin/norvalex-dbadmin")}},
+        {0, {QStringLiteral("./usr/lib/norvalex/bin/dbadmin"), QStringLiteral("./usr/bin/norvalex-dbadmin"),
+             QStringLiteral("./usr/share/norvalex/templates/order.docx")}},
         {1, {QStringLiteral("./usr/lib/norvalex/bin/client"), QStringLiteral("./usr/share/applications/norvalex.desktop"),
              QStringLiteral("./usr/share/icons/hicolor/scalable/apps/norvalex.svg"), QStringLiteral("./usr/bin/norvalex")}},
         {2, {QStringLiteral("./usr/lib/norvalex/bin/coordservice"), QStringLiteral("./lib/systemd/system/coordservice.service"),

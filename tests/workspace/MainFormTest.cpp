@@ -1,3 +1,4 @@
+#include "client/app/AppSetup.h"
 #include "client/app/MainForm.h"
 #include "client/core/DB.h"
 #include "foundation/ExceptionPos.h"
@@ -8,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -110,6 +113,48 @@ TEST(MsgDlgBoxTest, ConfirmationHasRussianButtonsAndTitle)
     std::unique_ptr<QMessageBox> err(TMsgDlgBox::Build(QStringLiteral("x"), TMsgDlgType::mtError, mbOK, nullptr));
     EXPECT_EQ(err->windowTitle(), QStringLiteral("Ошибка"));
     EXPECT_EQ(err->buttons().at(0)->text(), QStringLiteral("OK"));
+}
+
+TEST(MsgDlgBoxTest, EveryBoxHasTheSystemsTitleWithRoomForIt)
+{
+    // Information boxes are titled as the desktop titles them, not with the program's file name; a box with a short
+    // question is still wide enough for its whole title beside the window system's buttons.
+    const struct
+    {
+        TMsgDlgType type;
+        const char *title;
+    } cases[] = {{TMsgDlgType::mtInformation, "Информация"},
+                 {TMsgDlgType::mtConfirmation, "Подтверждение"},
+                 {TMsgDlgType::mtWarning, "Внимание"},
+                 {TMsgDlgType::mtError, "Ошибка"}};
+    for (const auto &c : cases) {
+        std::unique_ptr<QMessageBox> box(
+            TMsgDlgBox::Build(QStringLiteral("Да?"), c.type, mbYes | mbNo, nullptr));
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8(c.title));
+        box->show();
+        QApplication::processEvents();
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+        EXPECT_GE(box->width(), title + 150) << c.title << " " << box->width();
+        box->hide();
+    }
+    TMsgDlgBox::ProgramTitle() = QStringLiteral("Norvalex Platform");
+    EXPECT_EQ(TMsgDlgBox::Title(TMsgDlgType::mtCustom), QStringLiteral("Norvalex Platform"));
+    TMsgDlgBox::ProgramTitle().clear();
+}
+
+TEST(MainForm, QtsOwnDialogsSpeakRussian)
+{
+    // The file dialog, the colour dialog and the standard buttons are Qt's own: their texts come from Qt's
+    // translations (the qt6-translations-l10n package).
+    ASSERT_TRUE(LoadQtTranslations(*qApp));
+    EXPECT_TRUE(QCoreApplication::translate("QColorDialog", "&Basic colors").contains(QStringLiteral("Основные цвета")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    QFileDialog dlg(nullptr, QStringLiteral("Файл"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList buttons;
+    for (QAbstractButton *b : dlg.findChildren<QAbstractButton *>())
+        buttons << b->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Отмена"))) << buttons.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(CenterFormTest, CentresOverTheControlAndStaysInsideTheWorkArea)

@@ -184,6 +184,9 @@ TEST_F(WinCtrlTest, DatesTypedByHand)
         else
             QTest::keyClicks(ed, c.typed);
         EXPECT_TRUE(date->TextPending());
+        // A typed date is shown as a value at once, not dimmed like an empty one until the box is left.
+        if (!c.typed.isEmpty())
+            EXPECT_EQ(ed->palette().color(QPalette::Text), picker->palette().color(QPalette::Text));
         dialogs.shown.clear();
         QTest::keyClick(ed, Qt::Key_Return);
         EXPECT_FALSE(date->TextPending());
@@ -370,7 +373,10 @@ TEST_F(WinCtrlTest, LinkControlsShowTheReferencedRowAndClear)
 TEST_F(WinCtrlTest, LinkButtonsOpenTheirAddresses)
 {
     QList<QUrl> opened;
-    ShellOpen::SetHandler([&](const QUrl &u) { opened << u; });
+    ShellOpen::SetHandler([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
     struct Case
     {
         TCtrlType type;
