@@ -148,7 +148,7 @@ TMainForm::~TMainForm()
     // After a close whose tear-down failed (its error was shown then), the rest is released here; an error now
     // can no longer be shown, and one leaving a destructor would end the process.
     try {
-        TearDown();
+        TearDown(true);
     } catch (...) {
     }
     // Work windows may still reach the gateway while the MDI area is destroyed.
@@ -301,22 +301,24 @@ void TMainForm::RemoveProgress()
     pb->setParent(nullptr);
 }
 
-void TMainForm::TearDown()
+bool TMainForm::TearDown(bool AForce)
 {
-    if (m_inited)
-        CloseSession();
+    if (m_inited && !CloseSession(AForce))
+        return false;
     if (m_db->Loaded())
         m_db->Clear();
     if (m_db->Connected())
         m_db->Disconnect();
     if (m_db->ServerConnected())
         m_db->ServerDisconnect();
+    return true;
 }
 
 void TMainForm::DoLogin()
 {
+    if (!TearDown())
+        return;
     setWindowTitle(VendorName);
-    TearDown();
     try {
         lbLogin->setText(QStringLiteral("Подключение..."));
         miLogin->setEnabled(false);
@@ -389,6 +391,14 @@ void TMainForm::DoLogin()
 void TMainForm::RestartNotices()
 {
     m_notice->Stop();
+    // The reminders window's panels point into the pair list that Start builds anew: the window goes first.
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        auto *w = qobject_cast<TMDI *>(sub->widget());
+        if (w && w->MDIType == TMDIType::mtNotice) {
+            sub->close();
+            delete sub;
+        }
+    }
     m_notice->Start(m_db->GetDatabaseName());
     m_noticeAlert = false;
     tbNotice->setStyleSheet(QString());
@@ -397,18 +407,22 @@ void TMainForm::RestartNotices()
     tbNotice->setVisible(!m_notice->FldPairList.empty());
 }
 
-void TMainForm::CloseSession()
+bool TMainForm::CloseSession(bool AForce)
 {
-    m_notice->Stop();
+    // Every window is asked as its own close asks; one that refuses (a running import, whose loop is still on the
+    // stack below this call) is never freed, and the session stays open.
     const auto windows = m_mdi->subWindowList();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        (*it)->close();
+        if (!(*it)->close() && !AForce)
+            return false;
         delete *it;
     }
+    m_notice->Stop();
     HideMenus();
     miData->clear();
     lbLogin->setText(QStringLiteral(" "));
     m_inited = false;
+    return true;
 }
 
 TMDI *TMainForm::ShowMDI(TObj *AObj, TMDIType AType)
@@ -519,7 +533,12 @@ void TMainForm::ShowAbout()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    guarded(this, [this] { TearDown(); });
+    bool closed = true;
+    guarded(this, [&] { closed = TearDown(); });
+    if (!closed) {
+        event->ignore();
+        return;
+    }
     StorePlacement();
     QMainWindow::closeEvent(event);
 }

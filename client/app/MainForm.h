@@ -40,7 +40,9 @@ public:
     QMdiArea *mdiArea() const { return m_mdi; }
 
     void DoLogin();
-    void CloseSession();
+    // Closes every work window, newest first, and ends the session; false (the session left open) when a window
+    // refuses to close, unless AForce.
+    bool CloseSession(bool AForce = false);
     void HideMenus();
     void NoticeNotify(int ANoticeCount, bool ANew);
     // The reminders' thread stopped on an error: the item says so instead of showing a stale count.
@@ -94,7 +96,8 @@ private:
     void miLoginClick();
     void PlaceProgress(int left);
     void RemoveProgress();
-    void TearDown();
+    // Ends the session and the connections; false when a window refused to close (see CloseSession).
+    bool TearDown(bool AForce = false);
     // The login dialog with up to three attempts; true when the user signed in.
     bool LoginDialog();
 

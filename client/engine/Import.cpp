@@ -6,25 +6,21 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
+#include "client/engine/SecretFld.h"
 #include "client/engine/TmplIndex.h"
 #include "foundation/Format.h"
 
 #include <QElapsedTimer>
-#include <QLocale>
 
 #include <algorithm>
 
 namespace {
 
-// A key written as a whole number (also with the user's digit grouping), as opposed to the text of a row.
-bool WholeNumber(const QString &AText)
+// Fields whose values the database or the catalog keeps: the destinations of summary triggers, formulas, virtual
+// fields and secrets (the users' password). An import never links or writes them.
+bool KeptByDatabase(const TFld *AFld)
 {
-    const QString t = AText.trimmed();
-    bool ok = false;
-    t.toLongLong(&ok);
-    if (!ok)
-        QLocale().toLongLong(t, &ok);
-    return ok;
+    return AFld->TriDst() > 0 || AFld->HasFrml() || AFld->Virt() || IsSecretFld(AFld);
 }
 
 } // namespace
@@ -69,7 +65,7 @@ void TImport::MakeLinks()
 {
     if (TObj *obj = TargetObj())
         for (TFld *f : obj->FldList)
-            if (!f->NoTbl())
+            if (!f->NoTbl() && !KeptByDatabase(f))
                 LinkList.Add(f);
 }
 
@@ -113,8 +109,9 @@ void TImport::ClearLink(TLink *ALink)
 
 void TImport::LinkAll()
 {
+    // A key is taken from the file only when linked by hand: keys of another database would clash with this one's.
     for (const auto &l : LinkList)
-        if (l->FileFldIndex < 0)
+        if (l->FileFldIndex < 0 && l->Fld->FldType() != ftPK)
             l->FileFldIndex = int(FileFields.indexOf(l->Fld->Name()));
 }
 
@@ -127,10 +124,27 @@ void TImport::Check() const
 {
     if (!TargetObj())
         RaiseErr(QStringLiteral("Не указан объект для импорта."));
+    // The catalog's own objects (fields, users, rights) change through the catalog's windows and commands only.
+    if (TargetObj()->Meta())
+        RaiseErrFmt(QStringLiteral("Объект \"%s\" относится к каталогу системы: импорт в него невозможен."),
+                    {TargetObj()->Name()});
     if (!StrFile.IsOpen())
         RaiseErr(QStringLiteral("Не указан файл для импорта."));
-    if (!LinkList.AnyLinked())
+    if (!LinkList.AnyLinked()) {
+        CheckHeaderLines();
         RaiseErr(QStringLiteral("Не связаны поля для импорта."));
+    }
+}
+
+void TImport::CheckHeaderLines() const
+{
+    // The whole file was read as its header: its lines end neither with CR LF nor (all of them) with LF.
+    if (std::any_of(FileFields.cbegin(), FileFields.cend(), [](const QString &AValue) {
+            return AValue.contains(QLatin1Char('\r')) || AValue.contains(QLatin1Char('\n'));
+        }))
+        RaiseErrFmt(QStringLiteral("В файле \"%s\" не найдено строк для импорта: весь файл прочитан как строка "
+                                   "заголовка. Строки файла должны оканчиваться на CR LF или на LF."),
+                    {StrFile.FileName()});
 }
 
 void TImport::Abort()
@@ -193,7 +207,7 @@ Variant TImport::FileValue(TLink *ALink, const QString &AText)
 {
     TFld *f = ALink->Fld;
     const TFldType type = f->FldType();
-    if (type == ftFK && f->FKObj() && !AText.isEmpty() && !WholeNumber(AText)) {
+    if (type == ftFK && f->FKObj() && !AText.isEmpty()) {
         std::unique_ptr<TTmplIndex> &index = m_tmplIndex[f];
         if (!index) {
             index = std::make_unique<TTmplIndex>(f->FKObj());
@@ -210,6 +224,9 @@ void TImport::SetField(TRec &ARec, TLink *ALink)
         return;
     const QStringList &values = StrFile.Strings;
     const QString text = ALink->FileFldIndex < values.size() ? values.at(ALink->FileFldIndex) : QString();
+    const TFld *f = ALink->Fld;
+    if (f->FldType() == ftStr && f->Len() > 0 && text.size() > f->Len())
+        RaiseErrFmt(QStringLiteral("Значение поля \"%s\" длиннее %d символов: %d."), {f->Name(), f->Len(), text.size()});
     const Variant value = FileValue(ALink, text);
     ARec.RecItemByFld(ALink->Fld)->SetValue(value);
     ALink->Imported = true;
@@ -224,6 +241,7 @@ int TImport::Run()
     Check();
     TObj *obj = TargetObj();
     m_counter = 0;
+    m_lineNo = 1;
     m_maxKey = 0;
     m_order.clear();
     m_tmplIndex.clear();
@@ -246,7 +264,15 @@ int TImport::Run()
         while (StrFile.ReadLine()) {
             if (ImportStatus == isAbort)
                 throw EImportAbort();
+            ++m_lineNo;
+            // An empty line (the line break after the last record) holds no record.
+            if (StrFile.Strings.size() == 1 && StrFile.Strings.front().isEmpty())
+                continue;
             try {
+                // More values than columns: they would be dropped and the columns behind them shifted.
+                if (StrFile.Strings.size() > FileFields.size())
+                    RaiseErrFmt(QStringLiteral("В строке значений больше, чем столбцов в заголовке файла: %d из %d."),
+                                {StrFile.Strings.size(), FileFields.size()});
                 if (m_dep)
                     rec.SetDefaultValues(m_dep, m_parentId);
                 else
@@ -260,7 +286,7 @@ int TImport::Run()
                 rec.Post();
             } catch (...) {
                 RaiseErrFmt(QStringLiteral("Ошибка при импорте.\rНомер строки: %d.\rДанные для импорта:\r%s"),
-                            {m_counter + 2, LineData()});
+                            {m_lineNo, LineData()});
             }
             LinkList.ResetImported();
             ++m_counter;
@@ -272,6 +298,8 @@ int TImport::Run()
         }
         if (ImportStatus == isAbort)
             throw EImportAbort();
+        if (m_counter == 0)
+            CheckHeaderLines();
         if (m_maxKey > 0 && obj->GetGenId(0) < m_maxKey)
             obj->SetGenId(m_maxKey);
         db.CommitTransaction();

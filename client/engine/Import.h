@@ -31,12 +31,16 @@ public:
 // Loads the lines of a tab-separated file into an object as new rows: the work of the import window and of
 // "dbadmin import", without widgets.
 //
-// The target is an object, or a link whose child rows are imported under one parent row. Every field of the target
-// object that the grids show (not NoTbl) gets a link; a link names the file column its field takes its value from.
+// The target is an object, or a link whose child rows are imported under one parent row; never an object of the
+// catalog itself (Meta). Every
+// field of the target object that the grids show (not NoTbl) gets a link, except the fields the database keeps
+// (summary destinations, formulas, virtual fields) and the users' password; a link names the file column its field
+// takes its value from. "Link all" leaves the key alone: a key is imported only when linked by hand.
 // Run inserts one row per line after the header through one record (the user's rights, the record's defaults, the
-// given DefaultValues, the parent's key of a link, formulas) in one transaction: any failing line, or an abort,
-// rolls everything back. A value that is not a whole number given for a link field is looked up by the text of the
-// referenced object's value template.
+// given DefaultValues, the parent's key of a link, formulas) in one transaction: any failing line (also one with more
+// values than the header has columns, or a text longer than its field), or an abort, rolls everything back; empty
+// lines are skipped. A value given for a link field is looked up by the text of the referenced object's value
+// template first; a whole number that no row shows is taken as the key of a row the user may see.
 //
 //   TImport imp;
 //   imp.SetObj(clients);
@@ -78,10 +82,12 @@ public:
     void LinkAll();
     void ClearAll();
 
-    // Raises "Не указан объект для импорта.", "Не указан файл для импорта." or "Не связаны поля для импорта.".
+    // Raises "Не указан объект для импорта.", "Не указан файл для импорта." or "Не связаны поля для импорта." (or,
+    // with no field linked to a header that swallowed line breaks, that the file holds no lines to import).
     void Check() const;
     // Imports every line after the header; returns the number of rows imported. Raises "Этот файл уже
-    // импортирован." after a finished import. On failure or abort the transaction is rolled back, the status is
+    // импортирован." after a finished import, and "В файле \"%s\" не найдено строк для импорта: ..." when the whole
+    // file was read as its header (lines ended by a lone CR, or by LF in a file that also holds CR LF). On failure or abort the transaction is rolled back, the status is
     // isAbort and CancelText tells how many rows were given up.
     int Run();
     // Asks a running import to stop before its next line.
@@ -109,6 +115,8 @@ public:
 
 private:
     void MakeLinks();
+    // Raises that the file holds nothing to import when its header swallowed line breaks.
+    void CheckHeaderLines() const;
     void SetOrder(TRec &ARec);
     void AddToOrder(TRec &ARec, TRecItem *AItem, std::vector<TRecItem *> &AVisiting);
     void SetField(TRec &ARec, TLink *ALink);
@@ -119,6 +127,8 @@ private:
     TDep *m_dep = nullptr;
     Variant m_parentId = Variant::null();
     int m_counter = 0;
+    // The number of the file line being imported (the header is line 1).
+    int m_lineNo = 0;
     qint64 m_maxKey = 0;
     // The linked fields in the order they are set: the fields a formula reads before the formula's own field.
     std::vector<TLink *> m_order;

@@ -3,6 +3,7 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/core/DB.h"
+#include "client/engine/Export.h"
 #include "client/engine/Join.h"
 #include "client/engine/SQL.h"
 #include "client/engine/SecretFld.h"
@@ -134,6 +135,78 @@ private:
     QHash<qint64, double> m_starts;
 };
 
+// The periods of AGrp from the one starting at AFirst to the one holding ALast, both counted.
+qint64 PeriodCount(double AFirst, double ALast, TDateGrp AGrp)
+{
+    TDB &db = DB();
+    const QDate a = DateSerial::toDate(db.StartOfThe(AFirst, AGrp, 0));
+    const QDate b = DateSerial::toDate(db.StartOfThe(ALast, AGrp, 0));
+    const qint64 months = qint64(b.year() - a.year()) * 12 + (b.month() - a.month());
+    auto decade = [](const QDate &d) { return d.day() <= 10 ? 0 : d.day() <= 20 ? 1 : 2; };
+    switch (AGrp) {
+    case dgDay: return a.daysTo(b) + 1;
+    case dgWeek: return a.daysTo(b) / 7 + 1;
+    case dgDecade: return months * 3 + decade(b) - decade(a) + 1;
+    case dgMonth: return months + 1;
+    case dgQuarter: return months / 3 + 1;
+    case dgHalfyear: return months / 6 + 1;
+    case dgYear: return b.year() - a.year() + 1;
+    default: return 1;
+    }
+}
+
+// The lines an axis gets once the missing periods are filled in (without its total line).
+qint64 AxisLines(const TAxisValues &AValues, TDateGrp AGrp)
+{
+    if (AGrp == dgNone)
+        return qint64(AValues.keys.size());
+    qint64 lines = 0;
+    bool any = false;
+    double first = 0, last = 0;
+    for (size_t i = 0; i < AValues.keys.size(); ++i) {
+        if (AValues.nullDate[i]) {
+            ++lines;
+            continue;
+        }
+        const double d = AValues.keys[i].toDateTime();
+        first = any ? std::min(first, d) : d;
+        last = any ? std::max(last, d) : d;
+        any = true;
+    }
+    return any ? lines + PeriodCount(first, last, AGrp) : lines;
+}
+
+// Refuses a grid of more than TPivot::MaxCells cells (the date axes with their gaps filled in, the totals) before
+// it is made, naming the coarser grouping that would fit.
+void CheckSize(const TPivotAxis &ARow, const TAxisValues &ARows, TDateGrp ARowGrp, const TPivotAxis &ACol,
+               const TAxisValues &ACols, TDateGrp AColGrp)
+{
+    constexpr qint64 MaxCells = TPivot::MaxCells;
+    // The total line of each axis that has a field.
+    const qint64 rowTotal = ARow.Fld ? 1 : 0, colTotal = ACol.Fld ? 1 : 0;
+    auto cells = [&](TDateGrp ARowG, TDateGrp AColG) {
+        const qint64 rows = AxisLines(ARows, ARowG) + rowTotal, cols = AxisLines(ACols, AColG) + colTotal;
+        return rows > MaxCells || cols > MaxCells ? MaxCells + 1 : rows * cols;
+    };
+    if (cells(ARowGrp, AColGrp) <= MaxCells)
+        return;
+    // The finest coarser grouping of a date axis that makes the grid fit, the rows' first.
+    for (const TPivotAxis *axis : {&ARow, &ACol}) {
+        const bool isRow = axis == &ARow;
+        const TDateGrp grp = isRow ? ARowGrp : AColGrp;
+        if (grp == dgNone)
+            continue;
+        for (int g = grp + 1; g <= dgYear; ++g)
+            if (cells(isRow ? TDateGrp(g) : ARowGrp, isRow ? AColGrp : TDateGrp(g)) <= MaxCells)
+                RaiseErrFmt(QStringLiteral("Отчет слишком велик: больше %d ячеек. Выберите для поля \"%s\" группировку "
+                                           "\"%s\" или сузьте отбор фильтром."),
+                            {MaxCells, axis->Fld->Name(), DB().DateGrpToName(TDateGrp(g))});
+    }
+    RaiseErrFmt(QStringLiteral("Отчет слишком велик: больше %d ячеек. Выберите поля строк и столбцов с меньшим числом "
+                               "значений или сузьте отбор фильтром."),
+                {MaxCells});
+}
+
 } // namespace
 
 TPivot::TPivot() = default;
@@ -203,11 +276,14 @@ void TPivot::Build()
         }
     }
 
+    const TDateGrp rowGrp = Row.IsDate() ? Row.Grp : dgNone, colGrp = Col.IsDate() ? Col.Grp : dgNone;
+    CheckSize(Row, rows, rowGrp, Col, cols, colGrp);
+
     m_rowFld = Row.Fld;
     m_colFld = Col.Fld;
     m_datFld = Dat.Fld;
-    m_rowGrp = Row.IsDate() ? Row.Grp : dgNone;
-    m_colGrp = Col.IsDate() ? Col.Grp : dgNone;
+    m_rowGrp = rowGrp;
+    m_colGrp = colGrp;
     m_sum = sum;
     m_currency = currency;
 
@@ -358,8 +434,17 @@ QString TPivot::CellText(int ARow, int ACol) const
     const Variant v = Cell(ARow, ACol);
     if (v.isEmpty())
         return QString();
-    const TFldType type = !m_sum || m_datFld->FldType() == ftBool ? ftInteg : m_datFld->FldType();
-    return DB().VarToStrByFldType(v, type, true);
+    return DB().VarToStrByFldType(v, CellType(), true);
+}
+
+QString TPivot::CellFileText(int ARow, int ACol) const
+{
+    return TExport::ValueText(Cell(ARow, ACol), CellType());
+}
+
+TFldType TPivot::CellType() const
+{
+    return !m_sum || m_datFld->FldType() == ftBool ? ftInteg : m_datFld->FldType();
 }
 
 TRowList TPivot::RowList() const

@@ -53,6 +53,10 @@ public:
     // filters (their parameters are bound by the statement builder).
     std::function<void(TSQL &)> OnAddFltrs;
 
+    // The most cells a grid may have (rows times columns, with the periods between dates filled in and the totals):
+    // a larger report is refused before it is made, naming the coarser date grouping that would fit.
+    static constexpr qint64 MaxCells = 4'000'000;
+
     void Build();
     // Empties the result.
     void Clear();
@@ -80,6 +84,9 @@ public:
     // The row header text as the grid shows it.
     QString RowText(int ARow) const;
     QString CellText(int ARow, int ACol) const;
+    // The cell as an export file holds it: the number form the table export writes and the import reads (no
+    // thousands separators, no trailing zeros).
+    QString CellFileText(int ARow, int ACol) const;
     // The matrix in the layout the saved definition describes: row 0 the column keys and row 1 the column captions
     // (from column 2 on; column 1 of row 1 the row field's name), then one row per result row: key, caption, cells.
     TRowList RowList() const;
@@ -93,6 +100,9 @@ public:
     static QString PeriodText(double ADate, TDateGrp AGrp);
 
 private:
+    // The type the cells are shown with: whole numbers for counts and Boolean data, else the data field's type.
+    TFldType CellType() const;
+
     struct TLine
     {
         Variant Key;

@@ -29,28 +29,35 @@ void TStrFile::OpenFile(const QString &AFileName, int ACodePage)
     if (!FS.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         RaiseErrFmt(QStringLiteral("Не удалось открыть файл \"%s\": %s."), {AFileName, FS.errorString()});
     try {
-        // UTF-8 when marked so, or when every byte fits; checked block by block so that the file is never held whole.
+        // UTF-8 when marked so, or when every byte fits; and whether any line ends with CR LF. Checked block by
+        // block so that the file is never held whole.
         char head[3];
         const qint64 n = FS.read(head, 3);
         m_dataStart = n == 3 && memcmp(head, Bom, 3) == 0 ? 3 : 0;
-        m_utf8 = m_dataStart == 3;
-        if (!m_utf8) {
-            FS.seek(0);
-            int state = 0;
-            bool valid = true;
-            for (;;) {
-                const qint64 got = FS.read(Buf, BufSize);
-                if (got < 0)
-                    RaiseFileErr(FS);
-                if (got == 0)
-                    break;
-                if (!AnsiCodePage::Utf8Valid(Buf, got, state)) {
-                    valid = false;
-                    break;
-                }
+        const bool marked = m_dataStart == 3;
+        FS.seek(m_dataStart);
+        int state = 0;
+        bool valid = true;
+        bool crlf = false;
+        char prev = 0;
+        for (;;) {
+            const qint64 got = FS.read(Buf, BufSize);
+            if (got < 0)
+                RaiseFileErr(FS);
+            if (got == 0)
+                break;
+            if (!marked && valid && !AnsiCodePage::Utf8Valid(Buf, got, state))
+                valid = false;
+            for (qint64 i = 0; i < got && !crlf; ++i) {
+                crlf = Buf[i] == '\n' && prev == '\r';
+                prev = Buf[i];
             }
-            m_utf8 = valid && state == 0;
+            if (crlf && (marked || !valid))
+                break;
         }
+        m_utf8 = marked || (valid && state == 0);
+        // A file made on Linux ends its lines with LF alone; without any CR LF, LF is the line end.
+        m_lfEnds = !crlf;
         m_codePage = ACodePage ? ACodePage : ClientSettings::Read().AnsiCodePage;
         if (!m_utf8 && !AnsiCodePage::IsSupported(m_codePage))
             RaiseErrFmt(QStringLiteral("Файл \"%s\" не в кодировке UTF-8, а кодовая страница %d не поддерживается "
@@ -130,7 +137,7 @@ bool TStrFile::ReadLine()
                 return true;
             }
             // A CR that ended the previous block and an LF that starts this one end the line.
-            if (Buf[0] == '\n' && m_pending.endsWith('\r')) {
+            if (!m_lfEnds && Buf[0] == '\n' && m_pending.endsWith('\r')) {
                 m_pending.chop(1);
                 AddValue(nullptr, 0);
                 BufPos = 1;
@@ -143,6 +150,10 @@ bool TStrFile::ReadLine()
             if (c == '\t') {
                 AddValue(Buf + BufPos, i - BufPos);
                 BufPos = i + 1;
+            } else if (c == '\n' && m_lfEnds) {
+                AddValue(Buf + BufPos, i - BufPos);
+                BufPos = i + 1;
+                return true;
             } else if (c == '\n' && i > BufPos && Buf[i - 1] == '\r') {
                 AddValue(Buf + BufPos, i - 1 - BufPos);
                 BufPos = i + 1;

@@ -138,12 +138,12 @@ void setTblId(TTblIt *node, const Variant &id)
         setTblId(child, id);
 }
 
-void saveUsr(TObj *tblItUsr, TTblIt *node, bool isRoot)
+void saveUsr(TObj *tblItUsr, TTblIt *node, bool isRoot, FbTransaction *tr)
 {
     // A link step (a foreign key with columns below it) is no column of its own; a foreign key shown as a leaf is.
     const bool linkStep = node->Fld() && node->Fld()->FldType() == ftFK && node->TblItList.Count() > 0;
     if (!isRoot && !linkStep) {
-        TRec rec;
+        TRec rec(false, tr);
         rec.SetObj(tblItUsr);
         TTblItUsr &u = node->TblItUsr;
         if (!u.Id().isEmpty()) {
@@ -166,7 +166,7 @@ void saveUsr(TObj *tblItUsr, TTblIt *node, bool isRoot)
         }
     }
     for (TTblIt *child : node->TblItList)
-        saveUsr(tblItUsr, child, false);
+        saveUsr(tblItUsr, child, false, tr);
 }
 
 } // namespace
@@ -194,9 +194,9 @@ void SaveTblTree(TTblTree &ATree, const Variant &ATblId)
     SaveTblTree(ATree);
 }
 
-void SaveTblUsrData(TTblTree &ATree)
+void SaveTblUsrData(TTblTree &ATree, FbTransaction *ATr)
 {
     if (!ATree.Root)
         return;
-    saveUsr(ObjList().GetObjByTable(QStringLiteral("TBLITUSR")), ATree.Root.get(), true);
+    saveUsr(ObjList().GetObjByTable(QStringLiteral("TBLITUSR")), ATree.Root.get(), true, ATr);
 }

@@ -3,6 +3,7 @@
 #include "client/catalog/SObj.h"
 #include "client/catalog/TblTree.h"
 
+class FbTransaction;
 class TDep;
 class TObj;
 
@@ -47,5 +48,6 @@ void LoadTblTree(TTblTree &ATree, const Variant &ATblId);
 // transaction. With ATblId given, the tree is saved as the columns of that view.
 void SaveTblTree(TTblTree &ATree);
 void SaveTblTree(TTblTree &ATree, const Variant &ATblId);
-// Stores the current user's width and position of every shown column (not the root, not link steps).
-void SaveTblUsrData(TTblTree &ATree);
+// Stores the current user's width and position of every shown column (not the root, not link steps), in ATr when
+// given (started by the caller), else in the connection's change transaction.
+void SaveTblUsrData(TTblTree &ATree, FbTransaction *ATr = nullptr);

@@ -292,8 +292,10 @@ void TPnExport::Export()
             done = m_export.RunRows(columns, model->rowCount(), [&](int ARow) {
                 QStringList values;
                 for (int logicalCol : logical) {
-                    QString text = model->index(ARow, logicalCol).data().toString();
-                    if (!group.isEmpty())
+                    const QModelIndex index = model->index(ARow, logicalCol);
+                    const QVariant file = index.data(TExport::FileTextRole);
+                    QString text = file.isValid() ? file.toString() : index.data().toString();
+                    if (!file.isValid() && !group.isEmpty())
                         text.remove(group);
                     values << text;
                 }

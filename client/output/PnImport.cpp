@@ -154,7 +154,7 @@ void TPnImport::Init()
 {
     m_cbObj->clear();
     for (TObj *obj : ObjList())
-        if (obj->UOA && obj->UOA->Import())
+        if (obj->UOA && obj->UOA->Import() && !obj->Meta())
             m_cbObj->addItem(obj->Name(), QVariant::fromValue(TImportTarget{obj, nullptr}));
     m_cbObj->setCurrentIndex(-1);
     m_cbObj->setEnabled(true);

@@ -6,6 +6,7 @@
 #include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/Export.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrList.h"
 #include "client/engine/FltrSaveList.h"
@@ -406,6 +407,7 @@ void TPnST::ShowGrid()
         items << head;
         for (int c = 0; c < p.ColCount(); ++c) {
             auto *cell = new QStandardItem(p.CellText(r, c));
+            cell->setData(p.CellFileText(r, c), TExport::FileTextRole);
             cell->setEditable(false);
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (p.IsTotalRow(r) || p.IsTotalCol(c))

@@ -7,12 +7,16 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 // Parts larger than this are not taken for a document (a damaged or hostile package).
 constexpr zip_uint64_t MaxPartSize = 256u * 1024u * 1024u;
+// Nor packages whose parts unpack to more than this together: a few megabytes of zeros packed many times over
+// would otherwise take all memory before the first part is parsed.
+constexpr zip_uint64_t MaxUnpackedSize = 256u * 1024u * 1024u;
 
 // Marks that stand for a tab and a line break in a paragraph's text; they never match typed text.
 constexpr char16_t TabMark = 0xE000;
@@ -95,15 +99,20 @@ pugi::xml_node WriteText(pugi::xml_node AT, const QString &AText)
         pugi::xml_node m = cur.parent().insert_child_after(mark, cur);
         cur = cur.parent().insert_child_after("w:t", m);
     };
-    for (QChar c : AText) {
-        if (c == QLatin1Char('\r'))
-            continue;
-        if (c == QLatin1Char('\n'))
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText[i];
+        if (c == QLatin1Char('\r')) {
+            // CR LF is one break; a lone CR is a break of its own.
+            if (i + 1 >= AText.size() || AText[i + 1] != QLatin1Char('\n'))
+                flush("w:br");
+        } else if (c == QLatin1Char('\n')) {
             flush("w:br");
-        else if (c == QLatin1Char('\t'))
+        } else if (c == QLatin1Char('\t')) {
             flush("w:tab");
-        else
+        } else if (c.unicode() >= 0x20) {
             part += c;
+        }
+        // Other control characters have no place in the document's XML: they are left out.
     }
     SetText(cur, part);
     return cur;
@@ -200,6 +209,18 @@ void TDocxDoc::OpenNew(const QString &AFileName)
         RaiseErrFmt(QStringLiteral("Файл \"%s\" не является документом Word (.docx)."), {AFileName});
     }
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            RaiseErrFmt(QStringLiteral("Документ \"%s\" повреждён."), {AFileName});
+        total += std::min(st.size, MaxUnpackedSize + 1);
+        if (total > MaxUnpackedSize)
+            RaiseErrFmt(QStringLiteral("Документ \"%s\" слишком велик: его части занимают в распакованном виде больше "
+                                       "%d МБ."),
+                        {AFileName, qint64(MaxUnpackedSize / (1024u * 1024u))});
+    }
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);

@@ -14,8 +14,10 @@
 //
 // Text search sees a paragraph's text as one string, whatever runs it is split into (spelling marks, formatting,
 // revision marks, bookmarks between the pieces). A replacement takes the formatting of the run where the found text
-// begins; text around it keeps its own. Line breaks ("\n") and tabs in replacement text become the document's break
-// and tab marks; any other character is stored as it is (the XML writer escapes "<", "&" and the like).
+// begins; text around it keeps its own. Line breaks ("\n", "\r\n" or a lone "\r") and tabs in replacement text become
+// the document's break and tab marks; other control characters (U+0001-U+001F), which XML cannot hold, are left out;
+// any other character is stored as it is (the XML writer escapes "<", "&" and the like). A package whose parts
+// unpack to more than 256 MB together is refused before anything is unpacked.
 //
 //   TDocxDoc doc;
 //   doc.OpenNew(QStringLiteral("order.docx"));        // the file itself is not touched

@@ -26,6 +26,7 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/MsgDlg.h"
 #include "foundation/firebird/FbStatement.h"
+#include "foundation/firebird/FbTransaction.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -472,13 +473,19 @@ void TPnTbl::SaveUserColumns()
     if (!changed)
         return;
     SetTblItInfo();
+    // A transaction of its own: the connection's change transaction may be another window's (a running import),
+    // which a save of column widths must neither commit nor roll back.
+    const std::unique_ptr<FbTransaction> tr = DB().CreateChTr();
     try {
-        DB().StartTransaction();
-        SaveTblUsrData(m_tbl->TblTree);
-        DB().CommitTransaction();
+        tr->start();
+        SaveTblUsrData(m_tbl->TblTree, tr.get());
+        tr->commit();
     } catch (...) {
-        if (DB().ActiveTransaction())
-            DB().RollbackTransaction();
+        try {
+            if (tr->active())
+                tr->rollback();
+        } catch (...) {
+        }
     }
 }
 

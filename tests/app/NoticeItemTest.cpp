@@ -1,6 +1,7 @@
 #include "client/app/MainForm.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/FldSave.h"
 #include "client/output/MDINotice.h"
 #include "client/output/PnTblNotice.h"
 #include "client/workspace/PageCon.h"
@@ -97,6 +98,17 @@ TEST(NoticeItem, AReminderFallingDueReachesTheStatusBarAndLogoutStopsTheThread)
     w->PnTblList[0]->GotoEnd();
     EXPECT_EQ(w->PnTblList[0]->RowCount(), 2);
     EXPECT_FALSE(form->tbNotice->styleSheet().contains(QStringLiteral("red")));
+
+    // A notice field changed in the configurator: the pair list is built anew, and the window whose panels pointed
+    // into the old one is gone; a new one shows the new list.
+    QPointer<TMDINotice> old = w;
+    NoticeFldsChanged()(false);
+    EXPECT_TRUE(old.isNull());
+    auto *again = qobject_cast<TMDINotice *>(form->ShowMDI(nullptr, TMDIType::mtNotice));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->PnTblList.size(), 1u);
+    again->PnTblList[0]->GotoEnd();
+    EXPECT_EQ(again->PnTblList[0]->RowCount(), 2);
 
     QPointer<TNoticeThread> thread = form->Notice()->Thread();
     ASSERT_FALSE(thread.isNull());

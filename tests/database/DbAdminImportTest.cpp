@@ -73,3 +73,44 @@ TEST(DbAdminImport, ImportsAllOrNothingAsTheAdministratorOrAUser)
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("Не удалось открыть файл"))) << missing.err.toStdString();
 }
+
+TEST(DbAdminImport, LinuxLineEndsImportAndFilesWithNothingToImportOrForTheCatalogFail)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.fdb"));
+    CreateV20Database(path);
+    const QString clients = QStringLiteral("select count(*) from CLIENT");
+    const qint64 before = QueryValue(path, clients).toInt();
+
+    // LF line ends, a trailing empty line, and the summary column that the orders trigger keeps.
+    const QString lf = file(dir, "lf.txt",
+                            QStringLiteral("Название\tКоличество заказов\nООО «Линия»\t5\nАО «Строка»\t7\n\n"));
+    const DbAdminResult ok = RunDbAdmin({QStringLiteral("import"), path, QStringLiteral("CLIENT"), lf});
+    ASSERT_EQ(ok.code, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("Связаны поля: Название.\n"))) << ok.out.toStdString();
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("Импортировано записей: 2 (100%)."))) << ok.out.toStdString();
+    EXPECT_EQ(QueryValue(path, clients).toInt(), before + 2);
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select coalesce(sum(CLIENT_ORDCNT), 0) from CLIENT where CLIENT_NAME "
+                                              "in ('ООО «Линия»', 'АО «Строка»')"))
+                  .toInt(),
+              0);
+
+    // Lines ended by a lone CR: no row, and no success.
+    const QString cr = file(dir, "cr.txt", QStringLiteral("Название\rООО «Возврат»\rАО «Каретка»\r"));
+    const DbAdminResult none = RunDbAdmin({QStringLiteral("import"), path, QStringLiteral("CLIENT"), cr});
+    EXPECT_EQ(none.code, 2) << none.out.toStdString();
+    EXPECT_TRUE(none.err.contains(QStringLiteral("не найдено строк для импорта"))) << none.err.toStdString();
+    EXPECT_EQ(QueryValue(path, clients).toInt(), before + 2);
+
+    // The catalog's own objects take no import.
+    for (const char *table : {"FLD", "USR"}) {
+        const QString count = QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table));
+        const qint64 rows = QueryValue(path, count).toInt();
+        const QString rowsFile = file(dir, "cat.txt", QStringLiteral("Название\tЛогин\tПароль\r\nx\ty\t\r\n"));
+        const DbAdminResult refused = RunDbAdmin({QStringLiteral("import"), path, QString::fromLatin1(table), rowsFile});
+        EXPECT_EQ(refused.code, 2) << table;
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("относится к каталогу системы: импорт в него невозможен.")))
+            << refused.err.toStdString();
+        EXPECT_EQ(QueryValue(path, count).toInt(), rows) << table;
+    }
+}

@@ -25,13 +25,13 @@ protected:
     TObj *O(const char *ATable) { return u.Catalog().GetObjByTable(QString::fromLatin1(ATable)); }
     TFld *F(const char *ATable, const char *AField) { return O(ATable)->GetFldByField(QString::fromLatin1(AField)); }
 
-    // A UTF-8 file (no byte-order mark) of these lines joined by CR LF.
-    QString File(const QStringList &ALines)
+    // A UTF-8 file (no byte-order mark) of these lines joined by ALineEnd and ending with it.
+    QString File(const QStringList &ALines, const QString &ALineEnd = QStringLiteral("\r\n"))
     {
         const QString path = u.path + QStringLiteral(".%1.txt").arg(++m_files);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((ALines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        f.write((ALines.join(ALineEnd) + ALineEnd).toUtf8());
         return path;
     }
     qint64 Count(const char *ATable)
@@ -126,7 +126,10 @@ TEST_F(Import, ImportedKeysAboveTheSequenceMoveItAndKeysBelowLeaveIt)
         TImport imp;
         imp.SetObj(O("CLIENT"));
         imp.OpenFile(File(lines));
+        // "Link all" leaves the key alone; linked by hand it is imported.
         imp.LinkAll();
+        ASSERT_EQ(imp.LinkList.GetByFld(F("CLIENT", "CLIENT_ID"))->FileFldIndex, -1);
+        imp.Link(imp.LinkList.GetByFld(F("CLIENT", "CLIENT_ID")), 0);
         ASSERT_EQ(ERROR_TEXT_OF(imp.Run()), QString()) << c.name;
         EXPECT_EQ(O("CLIENT")->GetGenId(0), c.sequenceAfter) << c.name;
         for (const QString &k : c.keys)
@@ -188,8 +191,10 @@ TEST_F(Import, AbortRollsEverythingBack)
 
 TEST_F(Import, LinkFieldsTakeKeysOrTheTextOfTheLinkedRow)
 {
-    // A second client with the name of client 2: that name no longer tells one row.
+    // A second client with the name of client 2: that name no longer tells one row. A client named "2": that text
+    // is the client's name before it is any key.
     u.Exec(QStringLiteral("insert into CLIENT (CLIENT_ID, CLIENT_NAME) values (50, 'ИП Смирнова А. В.')"));
+    u.Exec(QStringLiteral("insert into CLIENT (CLIENT_ID, CLIENT_NAME) values (60, '2')"));
     struct Case
     {
         QString client;
@@ -198,6 +203,8 @@ TEST_F(Import, LinkFieldsTakeKeysOrTheTextOfTheLinkedRow)
     };
     const QList<Case> cases{
         {QStringLiteral("3"), 3, nullptr},
+        {QStringLiteral("2"), 60, nullptr},
+        {QStringLiteral("999"), 0, "Значение \"999\" поля \"Клиент\" не найдено в объекте \"Клиент\"."},
         {QStringLiteral("АО «Вектор»"), 3, nullptr},
         {QStringLiteral("ООО «Северный ветер»"), 1, nullptr},
         {QStringLiteral("ООО «Южный ветер»"), 0,
@@ -258,4 +265,99 @@ TEST_F(Import, NothingIsImportedWithoutObjectFileOrLinks)
     EXPECT_EQ(ERROR_TEXT_OF(imp.Run()), QStringLiteral("Не связаны поля для импорта."));
     imp.Link(imp.LinkList.GetByFld(F("CLIENT", "CLIENT_NAME")), 0);
     EXPECT_EQ(imp.Run(), 1);
+}
+
+TEST_F(Import, LinesWithMoreValuesOrTooLongTextsFailWithTheirLineAndEmptyLinesAreSkipped)
+{
+    const QString longName(101, QChar(u'я'));
+    struct Case
+    {
+        const char *name;
+        QStringList lines;
+        int lineNo;          // the failing line, 0 when the file imports
+        QString cause;
+    };
+    const QList<Case> cases{
+        {"empty lines", {QStringLiteral("Название\tТелефон"), QStringLiteral("ООО «Альфа»\t1"), QString(),
+                         QStringLiteral("ООО «Бета»\t2"), QString()}, 0, QString()},
+        {"more values than columns", {QStringLiteral("Название\tТелефон"), QStringLiteral("ООО «Гамма»\t3"),
+                                      QStringLiteral("ООО «Дельта»\t4\tлишнее")}, 3,
+         QStringLiteral("В строке значений больше, чем столбцов в заголовке файла: 3 из 2.")},
+        {"a text longer than its field", {QStringLiteral("Название"), QString(), longName}, 3,
+         QStringLiteral("Значение поля \"Название\" длиннее 100 символов: 101.")},
+    };
+    for (const Case &c : cases) {
+        const qint64 before = Count("CLIENT");
+        TImport imp;
+        imp.SetObj(O("CLIENT"));
+        imp.OpenFile(File(c.lines));
+        imp.LinkAll();
+        const QString error = ERROR_TEXT_OF(imp.Run());
+        if (!c.lineNo) {
+            EXPECT_EQ(error, QString()) << c.name;
+            EXPECT_EQ(Count("CLIENT"), before + 2) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Ошибка при импорте.\rНомер строки: %1.\r").arg(c.lineNo)))
+            << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("\r\n") + c.cause)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(Count("CLIENT"), before) << c.name;
+    }
+}
+
+TEST_F(Import, LfLineEndsImportAndAFileReadAsItsHeaderAloneFails)
+{
+    const qint64 before = Count("CLIENT");
+    TImport imp;
+    imp.SetObj(O("CLIENT"));
+    imp.OpenFile(File({QStringLiteral("Название\tТелефон"), QStringLiteral("ООО «Линукс»\t1"),
+                       QStringLiteral("ООО «Юникс»\t2")},
+                      QStringLiteral("\n")));
+    EXPECT_TRUE(imp.StrFile.LfEnds());
+    imp.LinkAll();
+    EXPECT_EQ(imp.Run(), 2);
+    EXPECT_EQ(Count("CLIENT"), before + 2);
+
+    // Lines ended by a lone CR: the whole file is one header line, and nothing to import is no success.
+    const QString path = File({QStringLiteral("Название"), QStringLiteral("ООО «Мак»")}, QStringLiteral("\r"));
+    TImport mac;
+    mac.SetObj(O("CLIENT"));
+    mac.OpenFile(path);
+    mac.Link(mac.LinkList.GetByFld(F("CLIENT", "CLIENT_NAME")), 0);
+    EXPECT_EQ(ERROR_TEXT_OF(mac.Run()),
+              QStringLiteral("В файле \"%1\" не найдено строк для импорта: весь файл прочитан как строка заголовка. "
+                             "Строки файла должны оканчиваться на CR LF или на LF.")
+                  .arg(path));
+    EXPECT_EQ(mac.ImportStatus, isAbort);
+    EXPECT_EQ(Count("CLIENT"), before + 2);
+}
+
+TEST_F(Import, FieldsTheDatabaseKeepsAndCatalogObjectsAreNeverImported)
+{
+    TImport imp;
+    imp.SetObj(O("CLIENT"));
+    // The summary field (orders counted by a trigger) has no link at all; the key is not linked by name.
+    EXPECT_EQ(imp.LinkList.GetByFld(F("CLIENT", "CLIENT_ORDCNT")), nullptr);
+    imp.OpenFile(File({QStringLiteral("Код\tНазвание\tКоличество заказов"), QStringLiteral("1\tООО «Свежий»\t7")}));
+    imp.LinkAll();
+    EXPECT_EQ(imp.LinkList.GetByFld(F("CLIENT", "CLIENT_ID"))->FileFldIndex, -1);
+    ASSERT_EQ(ERROR_TEXT_OF(imp.Run()), QString());
+    EXPECT_EQ(u.Sel(QStringLiteral("select coalesce(CLIENT_ORDCNT, 0) from CLIENT where CLIENT_NAME = 'ООО «Свежий»'")),
+              Variant(0));
+
+    // The password of users is never linked, and nothing is imported into the catalog's own objects.
+    TImport users;
+    users.SetObj(O("USR"));
+    EXPECT_EQ(users.LinkList.GetByFld(F("USR", "USR_PAS")), nullptr);
+    for (const char *table : {"USR", "FLD"}) {
+        const qint64 rows = Count(table);
+        TImport cat;
+        cat.SetObj(O(table));
+        cat.OpenFile(File({QStringLiteral("Название"), QStringLiteral("x")}));
+        cat.Link(cat.LinkList.begin()->get(), 0);
+        EXPECT_EQ(ERROR_TEXT_OF(cat.Run()),
+                  QStringLiteral("Объект \"%1\" относится к каталогу системы: импорт в него невозможен.")
+                      .arg(O(table)->Name()));
+        EXPECT_EQ(Count(table), rows);
+    }
 }

@@ -275,3 +275,28 @@ TEST_F(Pivot, SavedReportsKeepTheirAxesAndTheirFiltersAreCopiedAndDeletedTogethe
     EXPECT_EQ(PivotStore::FltrCount(8), 3);
     EXPECT_EQ(u.Sel(QStringLiteral("select count(*) from FLTRIT where FLTRIT_ID = 500")), Variant(qint64(0)));
 }
+
+TEST_F(Pivot, AGridAboveItsCellLimitIsRefusedNamingTheGroupingThatFits)
+{
+    // One sale dated far off: by day, every day up to it would be a row (almost three million), times three columns.
+    Sale("'2024-01-01'", "'a'", "1", "1", 3);
+    Sale("'2024-01-02'", "'b'", "1", "1", 3);
+    Sale("'9999-12-31'", "'a'", "1", "1", 3);
+    TPivot p;
+    p.Obj = Sales();
+    p.Row.Set(F("PVSALE_DATE"), TFldList());
+    p.Row.Grp = dgDay;
+    p.Col.Set(F("PVSALE_NOTE"), TFldList());
+    p.Dat.Set(F("PVSALE_QTY"), TFldList());
+    EXPECT_EQ(ERROR_TEXT_OF(p.Build()),
+              QStringLiteral("Отчет слишком велик: больше 4000000 ячеек. Выберите для поля \"Дата\" группировку \"%1\" "
+                             "или сузьте отбор фильтром.")
+                  .arg(DB().DateGrpToName(dgWeek)));
+    EXPECT_EQ(p.RowCount(), 0);
+
+    // By year the same sales make a small grid with every year between them.
+    p.Row.Grp = dgYear;
+    p.Build();
+    EXPECT_EQ(p.RowCount(), 9999 - 2024 + 1 + 1);
+    EXPECT_EQ(p.ColCount(), 3);
+}

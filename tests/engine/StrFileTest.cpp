@@ -48,7 +48,7 @@ QString Cp(const char *AUtf8)
 
 } // namespace
 
-TEST_F(StrFileTest, LinesEndWithCrLfOnlyAndShortLinesKeepTheirValues)
+TEST_F(StrFileTest, LinesEndWithCrLfOrInFilesWithoutCrLfWithLfAndShortLinesKeepTheirValues)
 {
     struct Case
     {
@@ -60,7 +60,9 @@ TEST_F(StrFileTest, LinesEndWithCrLfOnlyAndShortLinesKeepTheirValues)
         {"header and rows", "A\tB\r\n1\t2\r\n", {{"A", "B"}, {"1", "2"}}},
         {"last line without CR LF", "A\tB\r\n1\t2", {{"A", "B"}, {"1", "2"}}},
         {"lone LF stays in the value", "A\tB\r\nx\ny\tz\r\n", {{"A", "B"}, {"x\ny", "z"}}},
-        {"a file of lone LFs is one line", "A\nB\n1\n2\n", {{"A\nB\n1\n2\n"}}},
+        // A file without any CR LF was made on Linux: LF ends its lines, and a CR stays in the value.
+        {"a file without CR LF ends lines with LF", "A\tB\n1\t2\nx\ry\n", {{"A", "B"}, {"1", "2"}, {"x\ry"}}},
+        {"LF lines, the last without LF", "A\n\n1", {{"A"}, {""}, {"1"}}},
         {"lone CR stays in the value", "a\rb\tc\r\n", {{"a\rb", "c"}}},
         {"short line", "A\tB\tC\r\n1\r\n\t2\r\n", {{"A", "B", "C"}, {"1"}, {"", "2"}}},
         {"empty last value", "A\t\r\n", {{"A", ""}}},
@@ -84,6 +86,10 @@ TEST_F(StrFileTest, CrLfSplitAcrossTwoBlocksEndsTheLine)
     const QByteArray lf = "H\r\n" + QByteArray(TStrFile::BufSize - 3, 'a') + "\nb\r\n";
     EXPECT_EQ(ReadAll(lf)[1], QStringList{QString::fromLatin1(QByteArray(TStrFile::BufSize - 3, 'a') + "\nb")});
     const QByteArray cr = "H\r\n" + QByteArray(TStrFile::BufSize - 4, 'a') + "\rb\r\n";
+    // In a file without CR LF an LF at the start of a block ends the line; a CR LF that only the second block
+    // completes makes the file a CR LF file.
+    EXPECT_EQ(ReadAll(QByteArray(TStrFile::BufSize, 'a') + "\nb").size(), 2);
+    EXPECT_EQ(ReadAll(QByteArray(TStrFile::BufSize - 1, 'a') + "\r\nb\nc").size(), 2);
     EXPECT_EQ(ReadAll(cr)[1], QStringList{QString::fromLatin1(QByteArray(TStrFile::BufSize - 4, 'a') + "\rb")});
 
     // Values longer than a block, and a TAB as the last byte of a block.

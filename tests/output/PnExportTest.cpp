@@ -241,7 +241,7 @@ TEST_F(PnExportTest, AbortingKeepsTheCompleteRecordsAndClosingAsksFirst)
     EXPECT_FALSE(file.endsWith("\r\n"));
 }
 
-TEST_F(PnExportTest, APivotGridIsWrittenAsShownWithoutThousandsSeparators)
+TEST_F(PnExportTest, APivotGridIsWrittenInTheTableExportsNumberForm)
 {
     db.Exec(QStringLiteral("update UOA set UOA_EXPORT = 1 where USR_ID = 1"));
     ObjList().LoadUOA(db.db.CurrentUserId, Variant::null());
@@ -259,8 +259,9 @@ TEST_F(PnExportTest, APivotGridIsWrittenAsShownWithoutThousandsSeparators)
     const QString group = LocalFormat::Settings::current().group;
     const QString total = st.Grid()->model()->index(3, 1).data().toString();
     ASSERT_FALSE(total.isEmpty());
-    QString plain = total;
-    plain.remove(group);
+    // The number form of the table export, which the import reads: no thousands separators, no trailing zeros.
+    const QString plain = DB().VarToStrByFldType(DB().StrToVarByFldType(total, ftNum182), ftNum182, false);
+    ASSERT_FALSE(plain.endsWith(QLatin1Char('0')) && plain.contains(LocalFormat::Settings::current().decimal));
     const QStringList lines = QString::fromUtf8(bytes(chosen)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 1 + 4);
     EXPECT_EQ(lines[0], QStringLiteral("Название\t03 мес. 2024\t04 мес. 2024\tИтого"));

@@ -4,9 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 using namespace DocxFiles;
 
@@ -126,6 +128,55 @@ TEST_F(DocxDocTest, RepeatsTableRowsAndDeletesTheTemplateRow)
     EXPECT_GT(text.indexOf(QStringLiteral("Итого")), at);
     EXPECT_FALSE(text.contains(QStringLiteral("[N]"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("[1:Товар]"))) << text.toStdString();
+}
+
+TEST_F(DocxDocTest, ControlCharactersBecomeBreaksAndTabsOrAreLeftOut)
+{
+    Write(tmpl, ParXml(RunXml(QStringLiteral("Текст: [Текст]."))));
+    TDocxDoc doc;
+    doc.OpenNew(tmpl);
+    QString value = QStringLiteral("a\tb\r\nc\rd\ne");
+    for (char16_t c = 1; c < 0x20; ++c)
+        if (c != u'\t' && c != u'\n' && c != u'\r')
+            value += QChar(c);
+    value += QStringLiteral("конец");
+    EXPECT_EQ(doc.ReplaceAll(QStringLiteral("[Текст]"), value), 1);
+    doc.SaveAs(out);
+    // The word processor opens the document and reads every break and tab; nothing else is left of the others.
+    const QString text = LibreText(out);
+    EXPECT_TRUE(text.contains(QStringLiteral("Текст: a\tb\nc\nd\neконец.\n"))) << text.toStdString();
+}
+
+TEST_F(DocxDocTest, APackageThatUnpacksToMoreThanItsLimitIsRefusedUnread)
+{
+    // A few hundred kilobytes of packed zeros that unpack to 320 MB.
+    const QString bomb = dir.filePath(QStringLiteral("bomb.docx"));
+    Write(bomb, ParXml(RunXml(QStringLiteral("[Текст]"))));
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(bomb).constData(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    const QByteArray zeros(16 * 1024 * 1024, '\0');
+    for (int i = 0; i < 20; ++i) {
+        zip_source_t *src = zip_source_buffer(z, zeros.constData(), zip_uint64_t(zeros.size()), 0);
+        ASSERT_NE(src, nullptr);
+        const zip_int64_t at =
+            zip_file_add(z, QStringLiteral("word/media/zeros%1.bin").arg(i).toUtf8().constData(), src, 0);
+        ASSERT_GE(at, 0);
+        zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_DEFLATE, 1);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+    EXPECT_LT(QFileInfo(bomb).size(), 3 * 1024 * 1024);
+
+    TDocxDoc doc;
+    try {
+        doc.OpenNew(bomb);
+        ADD_FAILURE() << "opened the package";
+    } catch (const ExceptionPos &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Документ \"%1\" слишком велик: его части занимают в распакованном виде "
+                                              "больше 256 МБ.")
+                                   .arg(bomb));
+    }
+    EXPECT_FALSE(doc.Opened());
 }
 
 TEST_F(DocxDocTest, BadFilesAreNamedInTheError)

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -86,6 +88,39 @@ TEST(MainForm, ShowMDIOpensOneWindowPerKindAndObject)
     form.CloseSession();
     EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(form.lbLogin->text(), QStringLiteral(" "));
+}
+
+// A window that refuses to close while its work runs, as the import window does during an import.
+class TBusyMDI : public TMDI
+{
+public:
+    bool busy = true;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (busy)
+            event->ignore();
+        else
+            TMDI::closeEvent(event);
+    }
+};
+
+TEST(MainForm, AWindowThatRefusesToCloseKeepsTheSessionAndIsNeverFreed)
+{
+    ScriptedDialogs dialogs;
+    RegisterMDIFactory(TMDIType::mtData, [](TObj *) { return new TBusyMDI; });
+    TMainForm form;
+    QPointer<TMDI> plain = form.ShowMDI(nullptr, TMDIType::mtNone);
+    QPointer<TMDI> busy = form.ShowMDI(reinterpret_cast<TObj *>(0x1000), TMDIType::mtData);
+    EXPECT_FALSE(form.CloseSession());
+    ASSERT_FALSE(busy.isNull());
+    EXPECT_EQ(form.mdiArea()->subWindowList().size(), 2);
+    // Once its work has stopped, it closes like any other.
+    static_cast<TBusyMDI *>(busy.data())->busy = false;
+    EXPECT_TRUE(form.CloseSession());
+    EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(plain.isNull());
 }
 
 TEST(MainForm, NoticeItemCountsAndAlerts)

@@ -468,6 +468,24 @@ TEST_F(PnTblTest, SavingUserColumnsStoresMovedAndResizedColumnsForTheUser)
     EXPECT_EQ(h->sectionSize(h->logicalIndex(0)), 133);
 }
 
+TEST_F(PnTblTest, SavingUserColumnsDuringAnImportLeavesTheImportsTransactionAlone)
+{
+    const QString countSql = QStringLiteral("select count(*) from TBLITUSR where USR_ID = %1").arg(DB().CurrentUserId);
+    const qint64 before = db.Sel(countSql).toInt();
+    Grid g("CLIENT");
+    // Another window's import holds the connection's change transaction with a row not yet committed.
+    DB().StartTransaction();
+    DB().InsRow(QStringLiteral("CLIENT"), {QStringLiteral("CLIENT_NAME")}, {QStringLiteral("ООО «Импорт идет»")});
+    QHeaderView *h = g.pn->Grid()->header();
+    h->moveSection(0, h->count() - 1);
+    g.pn->SaveUserColumns();
+    ASSERT_TRUE(DB().ActiveTransaction());
+    DB().CommitTransaction();
+    EXPECT_EQ(db.Sel(QStringLiteral("select count(*) from CLIENT where CLIENT_NAME = 'ООО «Импорт идет»'")),
+              Variant(qint64(1)));
+    EXPECT_GT(db.Sel(countSql).toInt(), before);
+}
+
 TEST_F(PnTblTest, ParentLinksOfThePopupMenuAndOpeningAnUnlinkedParent)
 {
     Grid g("GOODS", qint64(1));
