@@ -23,10 +23,12 @@ void TNorvalexServer::ServiceStart()
         auto srvCon = std::make_unique<TSrvCon>(settings.TransportSecret);
         srvCon->DatabaseName = settings.DatabaseName;
         srvCon->LogWarning = LogWarning;
-        srvCon->Start(settings.Port);
+        srvCon->Start(settings.Port, settings.Listen);
         m_srvCon = std::move(srvCon);
         if (LogInfo)
-            LogInfo(QStringLiteral("%1 started on port %2.").arg(QLatin1String(DisplayName)).arg(settings.Port));
+            LogInfo(QStringLiteral("%1 started on %2 port %3.")
+                        .arg(QLatin1String(DisplayName), settings.Listen.toString())
+                        .arg(settings.Port));
     } catch (...) {
         m_srvCon.reset();
         if (LogError)

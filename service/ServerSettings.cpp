@@ -41,6 +41,16 @@ ServerSettings ServerSettings::Read(const QString &iniPath, bool AMustExist)
                         {QFileInfo(iniPath).fileName(), port.toString()});
         s.Port = quint16(value);
     }
+    const QString listen = ini.value(QStringLiteral("Info/Listen")).toString().trimmed();
+    if (!listen.isEmpty() && listen != QLatin1String("*")) {
+        QHostAddress address;
+        // A host name would depend on the resolver at every start; only a literal address is taken.
+        if (!address.setAddress(listen))
+            RaiseErrFmt(QStringLiteral("Файл \"%s\", раздел [Info], параметр Listen: нужен адрес этой машины "
+                                       "(например 127.0.0.1 или 192.168.1.10) или \"*\" для всех сетей, а не \"%s\"."),
+                        {QFileInfo(iniPath).fileName(), listen});
+        s.Listen = address;
+    }
     s.TransportSecret = TransportKey::Read(iniPath);
     return s;
 }

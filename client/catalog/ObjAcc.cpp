@@ -28,9 +28,13 @@ bool TObj::CanAcc(const Variant &AOwn, const Variant &AGrp, const Variant &AUsr,
         const TAcc own = UOA->Own();
         if (own != aDetail)
             return own >= AAcc;
-        // The user's own level inside the detailed right, else the level of the owner's group.
-        const Variant &code = AUsr.isEmpty() ? AGrp : AUsr;
-        return DB().CodeToAcc(code.isEmpty() ? Variant::null() : code) >= AAcc;
+        // The user's own level inside the detailed right, else (no row, or one stored as "Как у группы") the
+        // level of the owner's group.
+        TDB &db = DB();
+        const TAcc usr = AUsr.isEmpty() ? aNone : db.CodeToAcc(AUsr);
+        if (usr != aNone && usr != aAsGroup)
+            return usr >= AAcc;
+        return db.CodeToAcc(AGrp.isEmpty() ? Variant::null() : AGrp) >= AAcc;
     }
     return UOA->NoOwn() >= AAcc;
 }

@@ -84,8 +84,9 @@ void TUpdateDB::Update(int AFromVer)
             m_resumePart = std::max(0, q->field(0).toString().trimmed().toInt());
         q->close();
     }
-    if (MakeBackup && AFromVer < TargetVersion && AFromVer < TDB::DbVersion)
-        KeepBackup(resuming);
+    m_lastVer = std::min(TargetVersion, int(TDB::DbVersion)) - 1;
+    if (MakeBackup && AFromVer <= m_lastVer)
+        KeepBackup(AFromVer, resuming);
     const int start = AFromVer;
     int current = AFromVer;
     for (int v = 1; v < TargetVersion && v < TDB::DbVersion; ++v) {
@@ -96,14 +97,30 @@ void TUpdateDB::Update(int AFromVer)
     }
 }
 
-void TUpdateDB::KeepBackup(bool AResuming)
+void TUpdateDB::KeepBackup(int AFromVer, bool AResuming)
 {
     const QString location = m_db.GetDatabaseName();
-    // The backup of the run being continued shows the database before that run; a new one would not.
-    const bool kept = AResuming && UpgradeBackup::Exists(location);
+    // A run killed between two steps leaves no status, only a version in between and the record of where it
+    // started: the backup of that run shows the database before it; a new one would show a half-upgraded one.
+    const int started = UpgradeBackup::StartVersion(m_db, AFromVer);
+    const bool kept = (AResuming || started != AFromVer) && UpgradeBackup::Exists(location, started);
+    const int version = kept ? started : AFromVer;
     if (!kept)
-        UpgradeBackup::Make(location, m_db.Database().params());
-    BackupFile = UpgradeBackup::FileFor(location);
+        UpgradeBackup::Make(location, version, m_db.Database().params());
+    m_db.StartTransaction();
+    try {
+        m_db.ExecSQL(QStringLiteral("delete from INFO where INFO_SID = 'UpgradeFrom'"), {});
+        m_db.ExecSQL(QStringLiteral("insert into INFO (INFO_ID, INFO_SID, INFO_NAME, INFO_VALUE)") + CRLF +
+                         QStringLiteral("values (gen_id(INFO_ID, 1), 'UpgradeFrom', 'Версия до обновления', '%d')"),
+                     {version}, 1);
+        m_db.CommitTransaction();
+    } catch (...) {
+        if (m_db.ActiveTransaction())
+            m_db.RollbackTransaction();
+        throw;
+    }
+    BackupFile = UpgradeBackup::FileFor(location, version);
+    BackupVersion = version;
     if (OnBackup)
         OnBackup(BackupFile, kept);
 }
@@ -111,7 +128,8 @@ void TUpdateDB::KeepBackup(bool AResuming)
 void TUpdateDB::StopPoint(int AVer, int APoint) const
 {
     // For the tests of interrupted upgrades: NORVALEX_UPGRADE_STOP="N.P" kills this process in step N, at point
-    // 0 right after UpdateStatus is committed, or at point P >= 1 with the work of part P done but not committed.
+    // -1 before the step begins (between two steps), at point 0 right after UpdateStatus is committed, or at point
+    // P >= 1 with the work of part P done but not committed.
     if (m_stopAt == std::pair{AVer, APoint})
         std::raise(SIGKILL);
 }
@@ -126,6 +144,8 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
         &TUpdateDB::Update21to22,
     };
+    // Before the step begins: the steps before it committed, UpdateStatus is "0".
+    StopPoint(AVer, -1);
     // Version 1 has no UpdateStatus row yet: its step creates it.
     if (AVer != 1)
         m_db.SetInfo(QStringLiteral("UpdateStatus"), QStringLiteral("1"), true);
@@ -143,6 +163,9 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         m_db.SetInfo(QStringLiteral("UpdateStatus"), QStringLiteral("0"), false);
         m_db.SetInfo(QStringLiteral("dbver"), QString::number(AVer + 1), false);
         m_db.ExecSQL(QStringLiteral("delete from INFO where INFO_SID = 'UpdatePart'"), {});
+        // The upgrade is finished with its last step: its backup may be replaced by the next upgrade's.
+        if (AVer >= m_lastVer)
+            m_db.ExecSQL(QStringLiteral("delete from INFO where INFO_SID = 'UpgradeFrom'"), {});
         StopPoint(AVer, m_part + 1);
         m_db.CommitTransaction();
         LastStepError.clear();
@@ -174,7 +197,8 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
     try {
         RaiseErr(QStringLiteral("Резервная копия базы до обновления: %1. Когда причина устранена, команда "
                                 "\"dbadmin upgrade %2\" продолжит обновление с этого шага. %3")
-                     .arg(BackupFile, m_db.GetDatabaseName(), UpgradeBackup::RestoreHint(m_db.GetDatabaseName())));
+                     .arg(BackupFile, m_db.GetDatabaseName(),
+                          UpgradeBackup::RestoreHint(m_db.GetDatabaseName(), BackupVersion)));
     } catch (...) {
         RaiseErr(message);
     }

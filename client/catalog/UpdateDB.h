@@ -25,8 +25,10 @@ class FbStatement;
 // version, UpdateStatus and UpdatePart it finds, it skips what the interrupted run committed.
 //
 // Before the first step changes anything, Update keeps a backup of the database (UpgradeBackup): a copy of the
-// file for a local database, a Firebird backup made by the server for a server location. A resumed upgrade keeps
-// the backup of the run it continues. Every failure message names the backup and how to restore it.
+// file for a local database, a Firebird backup made by the server for a server location, named with the version
+// it holds. INFO "UpgradeFrom" records that version from then until the last step has committed, so a resumed
+// upgrade, even one killed between two steps, keeps the backup of the version the upgrade started from. Every
+// failure message names the backup and how to restore it.
 //
 // Runs on the thread that owns the gateway, while the connection is the database's only attachment. Raises
 // ExceptionPos: "Требуется обновление базы, но это невозможно, т.к. обнаружены другие подключения к базе." when
@@ -55,6 +57,8 @@ public:
     bool MakeBackup = true;
     // The backup kept for this upgrade; set before the first step runs, empty when none was made.
     QString BackupFile;
+    // The version of the database in BackupFile.
+    int BackupVersion = 0;
     // Called once the backup is made or found, before the first step.
     std::function<void(const QString &backupFile, bool kept)> OnBackup;
 
@@ -91,7 +95,7 @@ private:
     // interrupted run already committed is skipped: its code runs only while Todo() is true.
     void CommitPart(bool &ASafe);
     bool Todo() const { return m_part >= m_resumePart; }
-    void KeepBackup(bool AResuming);
+    void KeepBackup(int AFromVer, bool AResuming);
     // The test hook of UpgradeStopPoint: ends the process at the named point.
     void StopPoint(int AVer, int APoint) const;
 
@@ -135,6 +139,7 @@ private:
     int m_ver = 0;         // the running step
     int m_part = 0;        // parts of the running step done so far
     int m_resumePart = 0;  // parts of the running step that an interrupted run committed
+    int m_lastVer = 0;     // the last step this Update runs
     std::pair<int, int> m_stopAt{0, -1};
     std::unique_ptr<FbStatement> m_sel;
     std::unique_ptr<FbStatement> m_ddl;

@@ -236,10 +236,13 @@ void TDB::Connect()
 QString TDB::UnfinishedUpgradeBackupText() const
 {
     const QString location = GetDatabaseName();
-    if (!UpgradeBackup::Exists(location))
+    // Reading INFO does not change the gateway.
+    TDB &self = const_cast<TDB &>(*this);
+    const int from = UpgradeBackup::StartVersion(self, self.GetInfo(QStringLiteral("dbver")).trimmed().toInt());
+    if (!UpgradeBackup::Exists(location, from))
         return QString();
     return QStringLiteral(" Резервная копия базы до обновления: %1. %2")
-        .arg(UpgradeBackup::FileFor(location), UpgradeBackup::RestoreHint(location));
+        .arg(UpgradeBackup::FileFor(location, from), UpgradeBackup::RestoreHint(location, from));
 }
 
 int TDB::OtherAttachments()

@@ -1,6 +1,8 @@
 #include "client/core/UpgradeBackup.h"
 
+#include "client/core/DB.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbBackup.h"
 
 #include <QDir>
@@ -27,27 +29,40 @@ QString withoutExtension(const QString &path)
 
 } // namespace
 
+int UpgradeBackup::StartVersion(TDB &ADb, int ACurrent)
+{
+    auto q = ADb.CreateIBSQLS();
+    q->setSQL(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = 'UpgradeFrom'"));
+    q->execQuery();
+    const QString text = q->eof() ? QString() : q->field(0).toString().trimmed();
+    q->close();
+    bool ok = false;
+    const int from = text.toInt(&ok);
+    return ok && from >= 1 && from < ACurrent ? from : ACurrent;
+}
+
 bool UpgradeBackup::IsServerLocation(const QString &location)
 {
     return !splitLocation(location).first.isEmpty();
 }
 
-QString UpgradeBackup::FileFor(const QString &location)
+QString UpgradeBackup::FileFor(const QString &location, int version)
 {
     const auto [host, path] = splitLocation(location);
+    const QString suffix = QStringLiteral(".before-upgrade-v%1").arg(version);
     if (!host.isEmpty())
-        return withoutExtension(path) + QStringLiteral(".before-upgrade.fbk");
-    return withoutExtension(QFileInfo(path).absoluteFilePath()) + QStringLiteral(".before-upgrade.fdb");
+        return withoutExtension(path) + suffix + QStringLiteral(".fbk");
+    return withoutExtension(QFileInfo(path).absoluteFilePath()) + suffix + QStringLiteral(".fdb");
 }
 
-bool UpgradeBackup::Exists(const QString &location)
+bool UpgradeBackup::Exists(const QString &location, int version)
 {
-    return IsServerLocation(location) || QFileInfo(FileFor(location)).isFile();
+    return IsServerLocation(location) || QFileInfo(FileFor(location, version)).isFile();
 }
 
-void UpgradeBackup::Make(const QString &location, const QStringList &params)
+void UpgradeBackup::Make(const QString &location, int version, const QStringList &params)
 {
-    const QString backup = FileFor(location);
+    const QString backup = FileFor(location, version);
     const auto [host, path] = splitLocation(location);
     try {
         if (!host.isEmpty()) {
@@ -77,9 +92,9 @@ void UpgradeBackup::Make(const QString &location, const QStringList &params)
     }
 }
 
-QString UpgradeBackup::RestoreHint(const QString &location)
+QString UpgradeBackup::RestoreHint(const QString &location, int version)
 {
-    const QString backup = FileFor(location);
+    const QString backup = FileFor(location, version);
     const auto [host, path] = splitLocation(location);
     if (!host.isEmpty())
         return QStringLiteral("Чтобы вернуть базу к состоянию до обновления, отключите от неё все программы и "

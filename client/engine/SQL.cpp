@@ -249,23 +249,39 @@ void TSQL::BuildAcc()
     auto empty = [&](TFltrIt *AParent, const TJoin *AJoin, TFld *AFld, bool ANot) {
         f.AddChild(AParent, AJoin->Index, AFld, nullptr, ANot, fitEmpty, fitvNone, none, fifNone, nullptr, none);
     };
+    // A level column that lets rows be listed. "Нет доступа" may be stored as Null or as its code, and "Как у
+    // группы" means nothing in a level column of its own: neither lists a row. The code is written into the
+    // statement (a node without parameter number).
+    TDB &db = DB();
+    const Variant listed = db.AccToCode(aReadTbl);
+    auto readable = [&](TFltrIt *AParent, const TJoin *AJoin, TFld *AAccFld) {
+        f.AddChild(AParent, AJoin->Index, AAccFld, nullptr, false, fitGreaterEqual, fitvConst, listed, fifNone,
+                   nullptr, none);
+    };
     TFld *noOwnAcc = uoa->GetFldByField(QStringLiteral("NOOWNACC_ID"));
     if (detail) {
+        // The user's own level when the detailed right has one for the owner, else the level of the owner's group.
+        TFld *usrAcc = b->Obj->GetFldByField(QStringLiteral("ACC_ID"));
         TFltrIt *root = f.AddChildOr(nullptr);
-        empty(root, b, b->Obj->PKFld, true);
-        empty(root, d, d->Obj->PKFld, true);
+        readable(root, b, usrAcc);
+        TFltrIt *byGroup = f.AddChildAnd(root);
+        TFltrIt *noUserLevel = f.AddChildOr(byGroup);
+        empty(noUserLevel, b, b->Obj->PKFld, false);
+        f.AddChild(noUserLevel, b->Index, usrAcc, nullptr, false, fitEqual, fitvConst, db.AccToCode(aAsGroup),
+                   fifNone, nullptr, none);
+        readable(byGroup, d, d->Obj->GetFldByField(QStringLiteral("ACC_ID")));
         if (noOwnVisible)
             empty(root, main, owner, false);
     } else if (owner) {
         TFltrIt *root = f.AddChildOr(nullptr);
         TFltrIt *withoutOwner = f.AddChildAnd(root);
-        empty(withoutOwner, a, noOwnAcc, true);
+        readable(withoutOwner, a, noOwnAcc);
         empty(withoutOwner, main, owner, false);
         TFltrIt *withOwner = f.AddChildAnd(root);
-        empty(withOwner, a, uoa->GetFldByField(QStringLiteral("OWNACC_ID")), true);
+        readable(withOwner, a, uoa->GetFldByField(QStringLiteral("OWNACC_ID")));
         empty(withOwner, main, owner, true);
     } else {
-        empty(nullptr, a, noOwnAcc, true);
+        readable(nullptr, a, noOwnAcc);
     }
 }
 
@@ -512,7 +528,11 @@ void TSQL::AddSQLFltrIt(QStringList &ASL, const TFltrIt &AIt, const QString &AIn
         return;
     }
     if (AIt.TypeOfValue() != fitvNone) {
-        if (IsComparison(type))
+        // A node no filter numbered is one the builder made itself (the rights): its value is a code.
+        if (IsComparison(type) && AIt.ParamIndex < 0 && AIt.TypeOfValue() == fitvConst)
+            ASL << AIndent + Format(QStringLiteral("%s %s %d"), {FieldOf(AIt), Operator(type, AIt.No()),
+                                                                AIt.Value().toInt()});
+        else if (IsComparison(type))
             ASL << AIndent + Format(QStringLiteral("%s %s :%d"), {FieldOf(AIt), Operator(type, AIt.No()),
                                                                  AIt.ParamIndex});
         else if (!HasNoSQLForm(type))

@@ -10,6 +10,7 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/Fltr.h"
+#include "client/engine/ReadRight.h"
 #include "client/engine/SQL.h"
 #include "client/engine/SecretFld.h"
 #include "client/engine/Tbl.h"
@@ -46,6 +47,10 @@ int RowsCommand(const QString &ALocation, const QStringList &AParams, const QStr
 
     session.SignInAs(ALogin);
     TObj *obj = ObjList().GetObjByTable(ATable.toUpper());
+    // As the export needs the export right: a user who may list no row of the object is told so, not shown an
+    // empty table.
+    if (!CanReadTbl(obj))
+        RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права просмотра объекта \"%s\"."), {ALogin, obj->Name()});
 
     TTbl tbl;
     if (AViewSId.isEmpty())

@@ -17,19 +17,19 @@ TEST(UpgradeBackup, WhereTheBackupOfALocationGoes)
         bool server;
         QString backup;
     } cases[] = {
-        {QStringLiteral("/data/main.fdb"), false, QStringLiteral("/data/main.before-upgrade.fdb")},
-        {QStringLiteral("/data/v2.1/main"), false, QStringLiteral("/data/v2.1/main.before-upgrade.fdb")},
-        {QStringLiteral("dbhost:/srv/db/main.fdb"), true, QStringLiteral("/srv/db/main.before-upgrade.fbk")},
-        {QStringLiteral("dbhost/3051:/srv/db/main.fdb"), true, QStringLiteral("/srv/db/main.before-upgrade.fbk")},
-        {QStringLiteral("dbhost:C:\\db\\MAIN.FDB"), true, QStringLiteral("C:\\db\\MAIN.before-upgrade.fbk")},
+        {QStringLiteral("/data/main.fdb"), false, QStringLiteral("/data/main.before-upgrade-v7.fdb")},
+        {QStringLiteral("/data/v2.1/main"), false, QStringLiteral("/data/v2.1/main.before-upgrade-v7.fdb")},
+        {QStringLiteral("dbhost:/srv/db/main.fdb"), true, QStringLiteral("/srv/db/main.before-upgrade-v7.fbk")},
+        {QStringLiteral("dbhost/3051:/srv/db/main.fdb"), true, QStringLiteral("/srv/db/main.before-upgrade-v7.fbk")},
+        {QStringLiteral("dbhost:C:\\db\\MAIN.FDB"), true, QStringLiteral("C:\\db\\MAIN.before-upgrade-v7.fbk")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location.toStdString());
         EXPECT_EQ(UpgradeBackup::IsServerLocation(c.location), c.server);
-        EXPECT_EQ(UpgradeBackup::FileFor(c.location), c.backup);
+        EXPECT_EQ(UpgradeBackup::FileFor(c.location, 7), c.backup);
     }
-    EXPECT_TRUE(UpgradeBackup::RestoreHint(QStringLiteral("dbhost:/srv/db/main.fdb"))
-                    .contains(QStringLiteral("gbak -rep -se dbhost:service_mgr \"/srv/db/main.before-upgrade.fbk\" "
+    EXPECT_TRUE(UpgradeBackup::RestoreHint(QStringLiteral("dbhost:/srv/db/main.fdb"), 7)
+                    .contains(QStringLiteral("gbak -rep -se dbhost:service_mgr \"/srv/db/main.before-upgrade-v7.fbk\" "
                                              "\"/srv/db/main.fdb\"")));
 }
 

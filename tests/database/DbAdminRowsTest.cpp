@@ -11,6 +11,7 @@
 #include "tests/support/database/TemplateDb.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -33,12 +34,38 @@ TEST(DbAdminRows, ShowsRowsSqlAndRightsAsTheUserSeesThem)
     EXPECT_GT(rows, 0);
     EXPECT_TRUE(admin.out.contains(QStringLiteral("Строк: %1.").arg(rows)));
 
-    // A user without any rights on the object sees none of its rows.
+    // A user without any rights on the object, or with "Нет доступа" stored either way, is refused.
     ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
                               "(gen_id(USR_ID, 1), 'Кладовщик', 'clerk', '', 1)"));
-    const DbAdminResult clerk = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("clerk")});
-    ASSERT_EQ(clerk.code, 0) << clerk.err.toStdString();
-    EXPECT_TRUE(clerk.out.contains(QStringLiteral("Строк: 0.")));
+    const QString refusal = QStringLiteral("У пользователя \"clerk\" нет права просмотра объекта \"Клиент\".");
+    const char *const levels[] = {nullptr, "null", "1", "2"};
+    for (const char *level : levels) {
+        SCOPED_TRACE(level ? level : "no rights row");
+        if (level) {
+            ExecSql(path, QStringLiteral("delete from UOA where UOA_ID = 1000"));
+            ExecSql(path, QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, "
+                                         "UOA_TREE, UOA_MENU, UOA_EXPORT) select 1000, U.USR_ID, O.OBJ_ID, %1, %1, "
+                                         "1, 1, 1, 1 from USR U, OBJ O where U.USR_LOGIN = 'clerk' and "
+                                         "O.OBJ_TABLE = 'CLIENT'")
+                              .arg(QLatin1String(level)));
+        }
+        const DbAdminResult clerk = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("clerk")});
+        EXPECT_EQ(clerk.code, 2);
+        EXPECT_TRUE(clerk.err.contains(refusal)) << clerk.err.toStdString();
+        EXPECT_FALSE(clerk.out.contains(QStringLiteral("Строк:"))) << clerk.out.toStdString();
+        // The export, which the export right allows, lists none of the rows.
+        const QString file = dir.filePath(QStringLiteral("clients.txt"));
+        const DbAdminResult exported = RunDbAdmin({QStringLiteral("export"), path, QStringLiteral("CLIENT"),
+                                                   QStringLiteral("--as"), QStringLiteral("clerk"),
+                                                   QStringLiteral("--encoding"), QStringLiteral("utf-8"),
+                                                   QStringLiteral("--output"), file});
+        if (level) {
+            EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("Вектор")));
+        }
+    }
 
     const DbAdminResult nobody = RunDbAdmin({QStringLiteral("rows"), path, QStringLiteral("CLIENT"), QStringLiteral("--as"), QStringLiteral("nobody")});
     EXPECT_EQ(nobody.code, 2);

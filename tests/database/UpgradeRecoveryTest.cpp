@@ -140,9 +140,38 @@ TEST(UpgradeRecovery, KilledAtEveryCommitPointThenFinishedByDbadmin)
     const Result check = dbadmin({QStringLiteral("check"), path});
     EXPECT_EQ(check.code, DbAdmin::Ok) << (check.out + check.err).toStdString();
     // The backup of the first, interrupted run is the one kept: the database as it was before any step.
-    EXPECT_EQ(InfoValue(UpgradeBackup::FileFor(path), QStringLiteral("dbver")), QStringLiteral("1"));
+    EXPECT_EQ(InfoValue(UpgradeBackup::FileFor(path, 1), QStringLiteral("dbver")), QStringLiteral("1"));
+    EXPECT_EQ(InfoValue(path, QStringLiteral("UpgradeFrom")), QString());
     std::printf("[ measured ] %d kills and resumptions from version 1 to 20 in %lld ms\n", kills,
                 static_cast<long long>(timer.elapsed()));
+}
+
+// A run killed between two steps leaves UpdateStatus "0" and a version between the one it started from and the
+// last: the next run keeps the backup of the starting version, named with it, and makes no half-upgraded one.
+TEST(UpgradeRecovery, KilledBetweenTwoStepsKeepsTheBackupOfTheStartingVersion)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.fdb"));
+    CreateDatabaseAtVersion(path, 17);
+    for (const char *at : {"19.-1", "20.-1"}) {
+        SCOPED_TRACE(at);
+        const Result killed = dbadmin({QStringLiteral("upgrade"), path}, QString::fromLatin1(at));
+        ASSERT_TRUE(killed.killed) << "exit " << killed.code << "\n" << (killed.out + killed.err).toStdString();
+        ASSERT_EQ(InfoValue(path, QStringLiteral("UpdateStatus")), QStringLiteral("0"));
+        EXPECT_EQ(InfoValue(path, QStringLiteral("UpgradeFrom")), QStringLiteral("17"));
+    }
+    ASSERT_EQ(InfoValue(path, QStringLiteral("dbver")), QStringLiteral("20"));
+    const Result r = run({QStringLiteral("upgrade"), path});
+    ASSERT_EQ(r.code, DbAdmin::Ok) << (r.out + r.err).toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Продолжение прерванного обновления. Резервная копия базы до обновления: ") +
+                               UpgradeBackup::FileFor(path, 17)))
+        << r.out.toStdString();
+    EXPECT_EQ(InfoValue(UpgradeBackup::FileFor(path, 17), QStringLiteral("dbver")), QStringLiteral("17"));
+    EXPECT_FALSE(QFile::exists(UpgradeBackup::FileFor(path, 19)));
+    EXPECT_FALSE(QFile::exists(UpgradeBackup::FileFor(path, 20)));
+    EXPECT_EQ(InfoValue(path, QStringLiteral("dbver")), QString::number(TDB::DbVersion));
+    EXPECT_EQ(InfoValue(path, QStringLiteral("UpgradeFrom")), QString());
+    EXPECT_EQ(run({QStringLiteral("check"), path}).code, DbAdmin::Ok);
 }
 
 // Keys come from sequences, which a killed transaction does not give back: a resumed step finds the code rows it
@@ -171,7 +200,7 @@ TEST(UpgradeRecovery, TheClientSaysWhatAKilledUpgradeLeftAndWhatToRun)
     const QString stale = connectError(path);
     EXPECT_TRUE(stale.contains(QStringLiteral("Обновление базы с версии 14 было прервано"))) << stale.toStdString();
     EXPECT_TRUE(stale.contains(QStringLiteral("dbadmin upgrade ") + path)) << stale.toStdString();
-    EXPECT_TRUE(stale.contains(UpgradeBackup::FileFor(path))) << stale.toStdString();
+    EXPECT_TRUE(stale.contains(UpgradeBackup::FileFor(path, 14))) << stale.toStdString();
     EXPECT_FALSE(stale.contains(QStringLiteral("Запустите программу позже"))) << stale.toStdString();
 
     {
@@ -195,7 +224,7 @@ TEST(UpgradeRecovery, AFailedStepNamesTheBackupAndTheBackupRestores)
     const QString path = dir.filePath(QStringLiteral("t.fdb"));
     CreateDatabaseAtVersion(path, 18);
     // A stale file where the backup goes is replaced: only the last backup is kept.
-    const QString backup = UpgradeBackup::FileFor(path);
+    const QString backup = UpgradeBackup::FileFor(path, 18);
     {
         QFile f(backup);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -6,6 +6,7 @@
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
 #include "client/engine/FltrSaveList.h"
+#include "client/engine/ReadRight.h"
 #include "client/engine/SQL.h"
 #include "client/engine/UOASave.h"
 #include "foundation/DateSerial.h"
@@ -148,6 +149,87 @@ TEST_F(Access, RowsAreVisibleByTheRightsOfThreeUsers)
         // through that the filter keeps.
         for (const auto &[key, listed] : Select(table, field, true, false, false))
             EXPECT_EQ(listed, c.rows.count(key) ? QStringLiteral("listed") : QStringLiteral("hidden")) << key.toStdString();
+    }
+}
+
+// "Нет доступа" written as its code (ACC_ID of NoAccess) instead of Null, and "Как у группы" written into a level
+// column, grant as little as the absent level: in the select and in CanAcc alike.
+TEST_F(Access, NoAccessStoredAsItsCodeListsNoRow)
+{
+    const Variant noAcc = e.db.AccToCode(aNoAcc), asGroup = e.db.AccToCode(aAsGroup);
+    struct Case
+    {
+        const char *label;
+        const char *table, *field;
+        std::function<void(qint64 viewer)> grant;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"object without owner field", "CLIENT", "CLIENT_NAME",
+         [&](qint64 v) {
+             const qint64 uoa = e.SetRights(v, QStringLiteral("CLIENT"), aReadCrd, aNoAcc);
+             e.Exec(QStringLiteral("update UOA set NOOWNACC_ID = :A where UOA_ID = :U"), {noAcc, uoa});
+         },
+         {}},
+        {"object without owner field, as group", "CLIENT", "CLIENT_NAME",
+         [&](qint64 v) {
+             const qint64 uoa = e.SetRights(v, QStringLiteral("CLIENT"), aReadCrd, aNoAcc);
+             e.Exec(QStringLiteral("update UOA set NOOWNACC_ID = :A where UOA_ID = :U"), {asGroup, uoa});
+         },
+         {}},
+        {"rows without owner", "ORD", "ORD_NUM",
+         [&](qint64 v) {
+             const qint64 uoa = e.SetRights(v, QStringLiteral("ORD"), aNoAcc, aEdit);
+             e.Exec(QStringLiteral("update UOA set NOOWNACC_ID = :A where UOA_ID = :U"), {noAcc, uoa});
+         },
+         {{"X-1", "re-"}, {"Z-1", "re-"}, {"W-1", "re-"}}},
+        {"owned rows", "ORD", "ORD_NUM",
+         [&](qint64 v) {
+             const qint64 uoa = e.SetRights(v, QStringLiteral("ORD"), aReadCrd, aNoAcc);
+             e.Exec(QStringLiteral("update UOA set OWNACC_ID = :A where UOA_ID = :U"), {noAcc, uoa});
+         },
+         {{"2024-001", "r--"}, {"2024-002", "r--"}, {"2024-003", "r--"}, {"2024-004", "r--"}}},
+        {"detailed: X's own row says no access, X's group may delete", "ORD", "ORD_NUM",
+         [&](qint64 v) {
+             const qint64 uoa = e.SetRights(v, QStringLiteral("ORD"), aNoAcc, aDetail);
+             e.Exec(QStringLiteral("insert into UUA (UUA_ID, UOA_ID, USR_ID, ACC_ID) values "
+                                   "(next value for UUA_ID, :U, :X, :A)"),
+                    {uoa, x, noAcc});
+             e.AddGroupLevel(uoa, g1, aFull);
+         },
+         {{"Z-1", "ref"}}},
+        {"detailed: X's row says as the group, the group says no access", "ORD", "ORD_NUM",
+         [&](qint64 v) {
+             const qint64 uoa = e.SetRights(v, QStringLiteral("ORD"), aNoAcc, aDetail);
+             e.Exec(QStringLiteral("insert into UUA (UUA_ID, UOA_ID, USR_ID, ACC_ID) values "
+                                   "(next value for UUA_ID, :U, :X, :A)"),
+                    {uoa, x, asGroup});
+             e.Exec(QStringLiteral("insert into UGA (UGA_ID, UOA_ID, USRGRP_ID, ACC_ID) values "
+                                   "(next value for UGA_ID, :U, :G, :A)"),
+                    {uoa, g1, noAcc});
+             e.AddGroupLevel(uoa, g2, aEdit);
+         },
+         {{"W-1", "re-"}}},
+        {"detailed: X's row says as the group, the group may delete", "ORD", "ORD_NUM",
+         [&](qint64 v) {
+             const qint64 uoa = e.SetRights(v, QStringLiteral("ORD"), aNoAcc, aDetail);
+             e.Exec(QStringLiteral("insert into UUA (UUA_ID, UOA_ID, USR_ID, ACC_ID) values "
+                                   "(next value for UUA_ID, :U, :X, :A)"),
+                    {uoa, x, asGroup});
+             e.AddGroupLevel(uoa, g1, aFull);
+         },
+         {{"X-1", "ref"}, {"Z-1", "ref"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const qint64 viewer = e.AddUser(QStringLiteral("viewer%1").arg(&c - cases));
+        c.grant(viewer);
+        e.SignInAs(viewer);
+        const QString table = QString::fromLatin1(c.table), field = QString::fromLatin1(c.field);
+        EXPECT_EQ(Visible(table, field), c.rows);
+        for (const auto &[key, listed] : Select(table, field, true, false, false))
+            EXPECT_EQ(listed, c.rows.count(key) ? QStringLiteral("listed") : QStringLiteral("hidden")) << key.toStdString();
+        EXPECT_EQ(CanReadTbl(e.Obj(table)), !c.rows.empty());
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,8 @@ TEST(CoordService, StartFailuresAreReportedWithNonZeroExit)
         {"port taken, detached", "[Info]\nPort=" + takenPort + "\n", {QStringLiteral("--daemon")},
          "Не удалось открыть порт " + takenPort},
         {"port not a number", "[Info]\nPort=abc\n", {}, "раздел [Info], параметр Port"},
+        {"listen not an address", "[Info]\nListen=all-of-them\n", {}, "раздел [Info], параметр Listen"},
+        {"listen on an address of another machine", "[Info]\nListen=192.0.2.254\n", {}, "Не удалось открыть порт"},
         {"malformed key", "[Transport]\nKey=0123456789abcdef\n", {}, "раздел [Transport], параметр Key"},
     };
     for (const Case &c : cases) {
@@ -172,6 +175,33 @@ TEST(CoordService, StartFailuresAreReportedWithNonZeroExit)
         const QString log = service.log();
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.message))) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("0123456789abcdef")));
+    }
+}
+
+// Every 127.x.x.x address reaches this machine, so a service bound to 127.0.0.1 must refuse a connection to
+// 127.0.0.2 while one on every interface accepts it.
+TEST(CoordService, ListensOnTheAddressServerIniNames)
+{
+    const struct {
+        const char *listen;
+        bool onOtherLocalAddress;
+    } cases[] = {
+        {"", true},
+        {"Listen=*\n", true},
+        {"Listen=0.0.0.0\n", true},
+        {"Listen=127.0.0.1\n", false},
+        {"Listen= 127.0.0.1 \n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.listen);
+        ServiceProcess service;
+        service.setInfoLines(c.listen);
+        ASSERT_TRUE(service.start()) << service.log().toStdString();
+        QTcpSocket other;
+        other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), service.port());
+        const bool connected = other.waitForConnected(3000) && other.waitForReadyRead(3000)
+            && other.readLine().startsWith("Welcome");
+        EXPECT_EQ(connected, c.onOtherLocalAddress);
     }
 }
 

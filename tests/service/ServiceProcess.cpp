@@ -20,9 +20,15 @@ void ServiceProcess::writeIni()
     QFile ini(iniPath());
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    ini.write("[Info]\nDatabaseName=" + m_databaseName.toUtf8() + "\nPort=" + QByteArray::number(m_port) + "\n");
+    ini.write("[Info]\nDatabaseName=" + m_databaseName.toUtf8() + "\nPort=" + QByteArray::number(m_port) + "\n" + m_infoLines);
     if (!m_keyHex.isEmpty())
         ini.write("[Transport]\nKey=" + m_keyHex + "\n");
+}
+
+void ServiceProcess::setInfoLines(const QByteArray &lines)
+{
+    m_infoLines = lines;
+    writeIni();
 }
 
 ServiceProcess::~ServiceProcess()

@@ -21,6 +21,9 @@ public:
     // SIGTERM and wait; returns the exit code (-1 when it did not end).
     int stop();
 
+    // Adds "key=value" lines to the [Info] section of server.ini (before start).
+    void setInfoLines(const QByteArray &lines);
+
     quint16 port() const { return m_port; }
     QString iniPath() const;
     QString dir() const { return m_dir.path(); }
@@ -37,6 +40,7 @@ private:
 
     QString m_databaseName;
     QByteArray m_keyHex;
+    QByteArray m_infoLines;
     QTemporaryDir m_dir;
     quint16 m_port;
     QProcess m_process;
