@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/workspace/WheelToGrid.h"
+
 #include <QApplication>
 
 // The desktop program's application object. Errors that escape an event handler are shown the one way the system
@@ -12,8 +14,8 @@ public:
     TApp(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+private:
+    TWheelToGrid FWheelToGrid;
 };
 
 // Shows the error currently being handled (call from a catch block) over `fallback` when the error names no control.
