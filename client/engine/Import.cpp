@@ -6,6 +6,7 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
+#include "client/engine/SecretFld.h"
 #include "client/engine/TmplIndex.h"
 #include "foundation/Format.h"
 
@@ -69,7 +70,8 @@ void TImport::MakeLinks()
 {
     if (TObj *obj = TargetObj())
         for (TFld *f : obj->FldList)
-            if (!f->NoTbl())
+            // A password is set in the user card only, never taken from a file.
+            if (!f->NoTbl() && !IsSecretFld(f))
                 LinkList.Add(f);
 }
 

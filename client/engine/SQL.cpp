@@ -13,6 +13,7 @@
 #include "client/engine/FltrIt.h"
 #include "client/engine/FltrSaveList.h"
 #include "client/engine/JoinAcc.h"
+#include "client/engine/SecretFld.h"
 #include "foundation/DateSerial.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -386,6 +387,13 @@ void TSQL::AddTblIt(TTblIt &AItem, TJoin *AJoin)
 void TSQL::AddFltr(TFltr *AFltr)
 {
     CheckObj();
+    // A comparison with a password hash would test other users' passwords; whether one is set the grids show.
+    if (TFltrIt *root = AFltr->Root())
+        root->ForEach([](TFltrIt *it) {
+            for (const TFld *f : {static_cast<const TFld *>(it->Fld()), static_cast<const TFld *>(it->FldValue())})
+                if (IsSecretFld(f) && (it->Type_() != fitEmpty || f == it->FldValue()))
+                    RaiseErrFmt(QStringLiteral("Поле \"%s\" нельзя использовать в условиях фильтра."), {f->Name()});
+        });
     if (TFltrIt *root = AFltr->Root())
         root->ForEach([this](TFltrIt *it) {
             if (it->Fld())
