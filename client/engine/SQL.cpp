@@ -625,8 +625,10 @@ QString TSQL::GetDeleteSQL()
     return sl.join(CRLF) + CRLF;
 }
 
-void TSQL::SetFltrParams(FbStatement &AIBSQL)
+QList<std::pair<QString, Variant>> TSQL::FltrParams()
 {
+    QList<std::pair<QString, Variant>> params;
+    auto set = [&params](const QString &AName, const Variant &AValue) { params.append({AName, AValue}); };
     CheckObj();
     TDB &db = DB();
     std::optional<double> now;
@@ -647,11 +649,11 @@ void TSQL::SetFltrParams(FbStatement &AIBSQL)
             if (v.isEmpty())
                 RaiseErr(QStringLiteral("Variant is null"));
             if (fldType == ftDate)
-                AIBSQL.setParam(name, Variant::fromDateTime(DateSerial::fromDate(DateSerial::toDate(v.toDateTime()))));
+                set(name, Variant::fromDateTime(DateSerial::fromDate(DateSerial::toDate(v.toDateTime()))));
             else if (fldType == ftDateTime)
-                AIBSQL.setParam(name, Variant::fromDateTime(v.toDateTime()));
+                set(name, Variant::fromDateTime(v.toDateTime()));
             else
-                AIBSQL.setParam(name, v);
+                set(name, v);
             break;
         }
         case fitvFunc: {
@@ -660,14 +662,14 @@ void TSQL::SetFltrParams(FbStatement &AIBSQL)
                 if (fn != fifCurU)
                     RaiseErrFmt(QStringLiteral("TSQL.SetFltrParams: Неизвестная функция \"%s\" для поля-ссылки."),
                                 {db.FltrItFnToName(fn)});
-                AIBSQL.setParam(name, db.CurrentUserId);
+                set(name, db.CurrentUserId);
             } else if (fldType == ftDate || fldType == ftDateTime) {
                 const qint64 lag = it.Lag().isEmpty() ? 0 : it.Lag().toInt();
                 if (fn == fifCurDT) {
-                    AIBSQL.setParam(name, Variant::fromDateTime(currentDateTime() + double(lag)));
+                    set(name, Variant::fromDateTime(currentDateTime() + double(lag)));
                 } else if (fn >= fifCurD && fn <= fifBegY) {
                     const double today = DateSerial::fromDate(DateSerial::toDate(currentDateTime()));
-                    AIBSQL.setParam(name, Variant::fromDateTime(db.StartOfThe(today, FltrItToDateGrp(fn), int(lag))));
+                    set(name, Variant::fromDateTime(db.StartOfThe(today, FltrItToDateGrp(fn), int(lag))));
                 } else {
                     RaiseErrFmt(QStringLiteral("TSQL.SetFltrParams: Неизвестная функция \"%s\" для типа поля \"%s\"."),
                                 {db.FltrItFnToName(fn), db.FldTypeToName(fldType)});
@@ -695,4 +697,11 @@ void TSQL::SetFltrParams(FbStatement &AIBSQL)
     for (const TFltr *f : m_fltrList)
         if (f->Root())
             walk(*f->Root());
+    return params;
+}
+
+void TSQL::SetFltrParams(FbStatement &AIBSQL)
+{
+    for (const auto &[name, value] : FltrParams())
+        AIBSQL.setParam(name, value);
 }
