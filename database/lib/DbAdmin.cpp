@@ -279,10 +279,11 @@ const QList<Command> &Commands()
                         "                    с итогами в текст UTF-8 с табуляциями, с его сохраненными фильтрами, как "
                         "их включает окно\n"),
          pivot},
-        {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
-         QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"
+        {QStringLiteral("fill"), 3, 3, {QStringLiteral("output"), QStringLiteral("as")}, {}, {QStringLiteral("output")},
+         QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ [--as ЛОГИН]\n"
                         "                    заполнить шаблон документа (его код) данными записи и записать новый "
-                        "документ\n"),
+                        "документ;\n"
+                        "                    с --as — с правами пользователя, как его клиент (иначе все строки)\n"),
          FillCommand},
         {QStringLiteral("notices"), 1, 1, {QStringLiteral("as")}, {}, {QStringLiteral("as")},
          QStringLiteral("  notices МЕСТО --as ЛОГИН\n"
