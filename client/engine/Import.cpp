@@ -65,7 +65,8 @@ void TImport::MakeLinks()
 {
     if (TObj *obj = TargetObj())
         for (TFld *f : obj->FldList)
-            if (!f->NoTbl() && !KeptByDatabase(f))
+            // Fields the database keeps are never filled from a file, and a password is set in the user card only.
+            if (!f->NoTbl() && !KeptByDatabase(f) && !IsSecretFld(f))
                 LinkList.Add(f);
 }
 

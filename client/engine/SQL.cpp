@@ -13,6 +13,7 @@
 #include "client/engine/FltrIt.h"
 #include "client/engine/FltrSaveList.h"
 #include "client/engine/JoinAcc.h"
+#include "client/engine/SecretFld.h"
 #include "foundation/DateSerial.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -386,6 +387,13 @@ void TSQL::AddTblIt(TTblIt &AItem, TJoin *AJoin)
 void TSQL::AddFltr(TFltr *AFltr)
 {
     CheckObj();
+    // A comparison with a password hash would test other users' passwords; whether one is set the grids show.
+    if (TFltrIt *root = AFltr->Root())
+        root->ForEach([](TFltrIt *it) {
+            for (const TFld *f : {static_cast<const TFld *>(it->Fld()), static_cast<const TFld *>(it->FldValue())})
+                if (IsSecretFld(f) && (it->Type_() != fitEmpty || f == it->FldValue()))
+                    RaiseErrFmt(QStringLiteral("Поле \"%s\" нельзя использовать в условиях фильтра."), {f->Name()});
+        });
     if (TFltrIt *root = AFltr->Root())
         root->ForEach([this](TFltrIt *it) {
             if (it->Fld())
@@ -617,8 +625,10 @@ QString TSQL::GetDeleteSQL()
     return sl.join(CRLF) + CRLF;
 }
 
-void TSQL::SetFltrParams(FbStatement &AIBSQL)
+QList<std::pair<QString, Variant>> TSQL::FltrParams()
 {
+    QList<std::pair<QString, Variant>> params;
+    auto set = [&params](const QString &AName, const Variant &AValue) { params.append({AName, AValue}); };
     CheckObj();
     TDB &db = DB();
     std::optional<double> now;
@@ -639,11 +649,11 @@ void TSQL::SetFltrParams(FbStatement &AIBSQL)
             if (v.isEmpty())
                 RaiseErr(QStringLiteral("Variant is null"));
             if (fldType == ftDate)
-                AIBSQL.setParam(name, Variant::fromDateTime(DateSerial::fromDate(DateSerial::toDate(v.toDateTime()))));
+                set(name, Variant::fromDateTime(DateSerial::fromDate(DateSerial::toDate(v.toDateTime()))));
             else if (fldType == ftDateTime)
-                AIBSQL.setParam(name, Variant::fromDateTime(v.toDateTime()));
+                set(name, Variant::fromDateTime(v.toDateTime()));
             else
-                AIBSQL.setParam(name, v);
+                set(name, v);
             break;
         }
         case fitvFunc: {
@@ -652,14 +662,14 @@ void TSQL::SetFltrParams(FbStatement &AIBSQL)
                 if (fn != fifCurU)
                     RaiseErrFmt(QStringLiteral("TSQL.SetFltrParams: Неизвестная функция \"%s\" для поля-ссылки."),
                                 {db.FltrItFnToName(fn)});
-                AIBSQL.setParam(name, db.CurrentUserId);
+                set(name, db.CurrentUserId);
             } else if (fldType == ftDate || fldType == ftDateTime) {
                 const qint64 lag = it.Lag().isEmpty() ? 0 : it.Lag().toInt();
                 if (fn == fifCurDT) {
-                    AIBSQL.setParam(name, Variant::fromDateTime(currentDateTime() + double(lag)));
+                    set(name, Variant::fromDateTime(currentDateTime() + double(lag)));
                 } else if (fn >= fifCurD && fn <= fifBegY) {
                     const double today = DateSerial::fromDate(DateSerial::toDate(currentDateTime()));
-                    AIBSQL.setParam(name, Variant::fromDateTime(db.StartOfThe(today, FltrItToDateGrp(fn), int(lag))));
+                    set(name, Variant::fromDateTime(db.StartOfThe(today, FltrItToDateGrp(fn), int(lag))));
                 } else {
                     RaiseErrFmt(QStringLiteral("TSQL.SetFltrParams: Неизвестная функция \"%s\" для типа поля \"%s\"."),
                                 {db.FltrItFnToName(fn), db.FldTypeToName(fldType)});
@@ -687,4 +697,11 @@ void TSQL::SetFltrParams(FbStatement &AIBSQL)
     for (const TFltr *f : m_fltrList)
         if (f->Root())
             walk(*f->Root());
+    return params;
+}
+
+void TSQL::SetFltrParams(FbStatement &AIBSQL)
+{
+    for (const auto &[name, value] : FltrParams())
+        AIBSQL.setParam(name, value);
 }

@@ -2,11 +2,14 @@
 
 #include "client/engine/FltrList.h"
 #include "client/engine/SQLFld.h"
+#include "foundation/Variant.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class FbStatement;
@@ -131,6 +134,9 @@ public:
     // dates), functions of the common clock (TDB::CurrentDateTime, read at most once per call, to the minute) and
     // of the current user.
     void SetFltrParams(FbStatement &AIBSQL);
+    // The same values as (parameter name, value) pairs, for a statement run on another attachment (a worker
+    // thread, which must not touch the gateway).
+    QList<std::pair<QString, Variant>> FltrParams();
 
 private:
     void CheckObj() const;

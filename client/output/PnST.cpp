@@ -10,6 +10,7 @@
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrList.h"
 #include "client/engine/FltrSaveList.h"
+#include "client/engine/PivotRights.h"
 #include "client/engine/PivotStore.h"
 #include "client/output/FmExport.h"
 #include "client/workspace/FltrMenuFill.h"
@@ -42,13 +43,6 @@ TObj *STObj()
     return ObjList().GetObjByTable(QStringLiteral("ST"));
 }
 
-// Whether the current user has a rights row on the reports (object ST).
-bool HasSTRow()
-{
-    const TUOA *uoa = STObj()->UOA.get();
-    return uoa && !uoa->Id().isEmpty();
-}
-
 // A right of the current user on the reports (object ST). ST is a system object: like every system object it takes
 // new rows from anybody (TObj::CheckAdd); a database has no rights rows for system objects unless the administrator
 // adds one, so without a row its other rights are granted here, and the export of a report then asks for the export
@@ -58,7 +52,7 @@ bool STRight(bool (TUOA::*ARight)() const)
     TObj *st = STObj();
     if (st->Meta() && ARight == &TUOA::AddNew)
         return true;
-    if (HasSTRow())
+    if (PivotRights::HasSTRow())
         return (st->UOA.get()->*ARight)();
     return st->Meta();
 }
@@ -475,7 +469,7 @@ void TPnST::ExportReport()
 {
     // Without a rights row on the reports, a report shows its object's rows and is exported with that object's
     // export right.
-    if (!HasSTRow() && m_pivot.Obj && !(m_pivot.Obj->UOA && m_pivot.Obj->UOA->Export()))
+    if (!PivotRights::HasSTRow() && !PivotRights::MayExport(m_pivot.Obj))
         RaiseErrFmt(QStringLiteral("Нет права экспорта из объекта \"%s\"."), {m_pivot.Obj->Name()}, this);
     const QString name = m_pivot.Obj ? m_pivot.Obj->Name() : STObj()->Name();
     TFmExport::ExecuteGrid(m_vt, name, STObj()->Name());

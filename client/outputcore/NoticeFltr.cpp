@@ -3,6 +3,8 @@
 #include "client/core/CodeEnums.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
+#include "client/engine/SQL.h"
+#include "client/catalog/Fld.h"
 #include "foundation/DateSerial.h"
 
 #include <QDateTime>
@@ -24,4 +26,15 @@ std::unique_ptr<TFltr> NoticeFltrNew(const TFldPair &APair, qint64 AUserId, TFlt
 Variant NoticeNow()
 {
     return Variant::fromDateTime(DateSerial::fromDateTime(QDateTime::currentDateTime()));
+}
+
+TNoticeSelect NoticeSelectNew(TSQL &ASQL, const TFldPair &APair, qint64 AUserId)
+{
+    TNoticeSelect sel;
+    ASQL.SetObj(APair.DateFld->Obj());
+    sel.DateCol = ASQL.AddFld(APair.DateFld);
+    sel.Fltr = NoticeFltrNew(APair, AUserId, sel.Moment);
+    ASQL.AddFltr(sel.Fltr.get());
+    ASQL.AddHideFltrs();
+    return sel;
 }

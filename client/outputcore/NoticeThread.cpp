@@ -2,11 +2,13 @@
 
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
-#include "client/core/SqlIdent.h"
+#include "client/engine/Fltr.h"
+#include "client/engine/FltrIt.h"
+#include "client/engine/SQL.h"
+#include "client/outputcore/NoticeFltr.h"
 #include "foundation/DBFactory.h"
 #include "foundation/DateSerial.h"
 #include "foundation/ExceptionPos.h"
-#include "foundation/Format.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
@@ -25,26 +27,24 @@ double LocalNow(qint64 AShiftMs = 0)
 
 TNoticeThread::TNoticeThread(const QString &ADatabaseName, const QStringList &AParams,
                              const TFldPairList &AFldPairList, qint64 AUserId, QObject *AParent)
-    : QThread(AParent), m_databaseName(ADatabaseName), m_params(AParams), m_userId(AUserId)
+    : QThread(AParent), m_databaseName(ADatabaseName), m_params(AParams)
 {
-    for (const auto &pair : AFldPairList)
-        m_queries.push_back({NoticeSQL(*pair), pair->DateFld->Field(),
-                             pair->OwnFld ? pair->OwnFld->Field() : QString()});
+    for (const auto &pair : AFldPairList) {
+        TSQL sql;
+        const TNoticeSelect sel = NoticeSelectNew(sql, *pair, AUserId);
+        TQuery query;
+        query.SQL = sql.GetSelectSQL(false, false);
+        query.MomentParam = QString::number(sel.Moment->ParamIndex);
+        query.Params = sql.FltrParams();
+        query.DateCol = sel.DateCol;
+        m_queries.push_back(std::move(query));
+    }
 }
 
 TNoticeThread::~TNoticeThread()
 {
     requestInterruption();
     wait();
-}
-
-QString TNoticeThread::NoticeSQL(const TFldPair &APair)
-{
-    QString sql = Format(QStringLiteral("select %s from %s where %0:s <= :%0:s"),
-                         {SqlIdent::Check(APair.DateFld->Field()), SqlIdent::Check(APair.DateFld->Obj()->Table())});
-    if (APair.OwnFld)
-        sql += Format(QStringLiteral(" and %s = :%0:s"), {SqlIdent::Check(APair.OwnFld->Field())});
-    return sql;
 }
 
 void TNoticeThread::run()
@@ -76,11 +76,11 @@ void TNoticeThread::Count(FbDatabase &ADb)
     FbStatement q(ADb, tr.get());
     for (const TQuery &query : m_queries) {
         q.setSQL(query.SQL);
-        q.setParam(query.DateParam, Variant::fromDateTime(LocalNow(AheadMs)));
-        if (!query.OwnParam.isEmpty())
-            q.setParam(query.OwnParam, m_userId);
+        for (const auto &[name, value] : query.Params)
+            q.setParam(name, value);
+        q.setParam(query.MomentParam, Variant::fromDateTime(LocalNow(AheadMs)));
         for (q.execQuery(); !q.eof(); q.next()) {
-            const Variant v = q.field(0);
+            const Variant v = q.field(query.DateCol);
             if (v.isEmpty())
                 continue;
             if (v.toDateTime() > now)

@@ -4,17 +4,21 @@
 #include "foundation/Variant.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 // The worker that counts the current user's due reminders: records whose notice field holds a moment that has
-// come, among the records the user owns (or all records of an object without an owner field). It has its own
+// come, among the records the user owns (or all records of an object without an owner field) and may see in the
+// object's grid (row rights and hidden filters, as `dbadmin notices` counts them: NoticeSelectNew). It has its own
 // attachment to the database (the same location and parameters as the main one; embedded databases allow several
-// attachments in one process) and never touches the gateway or the catalog: the statement texts are made from the
-// pair list in the constructor, on the UI thread.
+// attachments in one process) and never touches the gateway or the catalog: the statement texts and the values of
+// their parameters (but the moment) are made from the pair list in the constructor, on the UI thread, for the
+// gateway's current user; hidden filters on the common clock are thereby evaluated at the start.
 //
 // A counting pass runs at start, about every 5 minutes (30 rounds of 10 seconds) and within 100 ms after Update.
 // Moments that fall due within the next 5 minutes are kept in memory and counted, between passes, within 10
@@ -37,10 +41,6 @@ public:
 
     // Asks for a new counting pass at once (any thread).
     void Update() { NeedUpdate = true; }
-    // The statement that reads a pair's moments: "select %s from %s where %0:s <= :%0:s", with an owner field
-    // " and %s = :%0:s".
-    static QString NoticeSQL(const TFldPair &APair);
-
     std::atomic<bool> NeedUpdate{false};
     // Reminders found by the last report.
     std::atomic<int> NoticeCount{0};
@@ -58,7 +58,9 @@ protected:
 private:
     struct TQuery
     {
-        QString SQL, DateParam, OwnParam;
+        QString SQL, MomentParam;
+        QList<std::pair<QString, Variant>> Params;
+        int DateCol = 0;
     };
     // Returns false when termination was asked.
     bool Wait();
@@ -67,7 +69,6 @@ private:
 
     QString m_databaseName;
     QStringList m_params;
-    qint64 m_userId;
     std::vector<TQuery> m_queries;
     std::vector<double> m_dateList;
     int m_count = 0;

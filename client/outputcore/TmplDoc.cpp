@@ -9,6 +9,8 @@
 #include "client/core/DB.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
+#include "client/engine/FltrSaveList.h"
+#include "client/engine/SecretFld.h"
 #include "client/engine/FldTmpl.h"
 #include "client/engine/Join.h"
 #include "client/engine/SQL.h"
@@ -45,6 +47,9 @@ std::vector<TTblIt *> Leaves(const TTblTree &ATree)
 
 QString FormattedValue(FbStatement &AQ, const TTblIt *AItem)
 {
+    // A password hash is never printed, as no grid shows it.
+    if (IsSecretFld(AItem->Fld()))
+        return SecretText(AQ.field(AItem->ColNum));
     return DB().VarToStrByFldType(AQ.field(AItem->ColNum), AItem->Fld()->FldType(), true);
 }
 
@@ -254,12 +259,24 @@ void TTmplDoc::Fill(const Variant &AId)
                                     fifNone, nullptr, Variant::null());
     (void)key;
     sql.AddFltr(&keyFltr);
+    // The record as the grid lists it (row rights, hidden filters) and as its card opens it.
+    if (!NoAcc)
+        sql.AddHideFltrs();
     auto q = DB().CreateIBSQLS();
     q->setSQL(sql.GetSelectSQL(false, false));
     sql.SetFltrParams(*q);
     q->execQuery();
     if (q->eof())
         RaiseErr(QStringLiteral("Запись с данными не найдена."));
+    if (!NoAcc) {
+        auto column = [&](int AIndex) { return AIndex >= 0 ? q->field(AIndex) : Variant::null(); };
+        if (!FObj->CanAcc(column(sql.OwnSQLFldIndex()), column(sql.GrpAccSQLFldIndex()),
+                          column(sql.UsrAccSQLFldIndex()), aReadCrd)) {
+            q->close();
+            RaiseErrFmt(QStringLiteral("У вас нет доступа видеть карточку этой записи объекта \"%s\"."),
+                        {FObj->Name()});
+        }
+    }
     for (TTblIt *item : Leaves(*TblTreeList[0]))
         m_doc.ReplaceAll(Placeholder(0, item), FormattedValue(*q, item));
     q->close();
@@ -295,6 +312,13 @@ void TTmplDoc::FillTree(int AIndex, const Variant &AId, std::set<pugi::xml_node>
     linkFltr.AddChild(nullptr, Variant::null(), dep->ChildFld(), nullptr, false, fitEqual, fitvConst, AId, fifNone,
                       nullptr, Variant::null());
     sql.AddFltr(&linkFltr);
+    // The child rows the link's detail grid lists: its hidden filters and the child object's.
+    TFltrSaveList depFltrs;
+    if (!NoAcc) {
+        depFltrs.Load(ObjList().GetObjByTable(QStringLiteral("FLTR"))->GetFldByField(QStringLiteral("DEP_ID")),
+                      Variant(dep->Id()));
+        sql.AddHideFltrs(&depFltrs);
+    }
     const QString text = sql.GetSelectSQL(true, false);
 
     for (;;) {

@@ -57,7 +57,9 @@ public:
     QString Name;
     std::vector<std::unique_ptr<TTblTree>> TblTreeList;
     std::vector<TTblInfo> TblList;
-    // Read the record without the user's access restrictions (the administrator's tool).
+    // Read the record and its child rows without the current user's rights: otherwise Fill reads them as the grids
+    // list them (row rights, hidden filters of the object and of the link's detail grid) and needs the right to
+    // open the record's card. For the administrator's tool acting as nobody in particular.
     bool NoAcc = false;
     // Opens a file in the desktop's default application (OpenDoc(false), CreateDoc); set by the windows.
     std::function<void(const QString &APath)> OnShowFile;

@@ -3,6 +3,7 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/core/CodeEnums.h"
+#include "client/engine/SecretFld.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
 
@@ -87,7 +88,8 @@ void TPnObjTree::AddFields(QStandardItem *ANode, TObj *AObj)
     for (QStandardItem *n = ANode; n && n != FModel->invisibleRootItem(); n = n->parent())
         chain.Add(NodeFld(n));
     for (TFld *fld : AObj->FldList) {
-        if (fld->Virt() || fld->NoTbl())
+        // A password hash is offered nowhere: not as a column, a filter condition, a report axis or a placeholder.
+        if (fld->Virt() || fld->NoTbl() || IsSecretFld(fld))
             continue;
         if (fld->FldType() == ftFK && chain.IndexOf(fld) >= 0)
             continue;

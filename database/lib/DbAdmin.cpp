@@ -14,6 +14,7 @@
 #include "database/lib/PasswdCommand.h"
 #include "database/lib/PivotCommand.h"
 #include "database/lib/RowsCommand.h"
+#include "database/lib/SecretInput.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
 #include "database/lib/UsersCommand.h"
@@ -28,13 +29,18 @@
 
 namespace {
 
+// The database password, in the order it is looked for: --password (visible to every user of the machine in the
+// process list, so kept only for scripts that already use it), --password-stdin, NORVALEX_DB_PASSWORD, client.ini.
 QStringList connectionParams(const QString &AUser, const QString &APassword)
 {
     DbCredentials c = ReadDbCredentials();
     if (!AUser.isEmpty())
         c.user = AUser;
+    const QString fromEnvironment = qEnvironmentVariable("NORVALEX_DB_PASSWORD");
     if (!APassword.isEmpty())
         c.password = APassword;
+    else if (!fromEnvironment.isEmpty())
+        c.password = fromEnvironment;
     return {QStringLiteral("user_name=") + c.user, QStringLiteral("password=") + c.password,
             QStringLiteral("lc_ctype=UTF8")};
 }
@@ -274,10 +280,11 @@ const QList<Command> &Commands()
                         "                    с итогами в текст UTF-8 с табуляциями, с его сохраненными фильтрами, как "
                         "их включает окно\n"),
          pivot},
-        {QStringLiteral("fill"), 3, 3, {QStringLiteral("output")}, {}, {QStringLiteral("output")},
-         QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ\n"
+        {QStringLiteral("fill"), 3, 3, {QStringLiteral("output"), QStringLiteral("as")}, {}, {QStringLiteral("output")},
+         QStringLiteral("  fill МЕСТО ШАБЛОН ЗАПИСЬ --output ФАЙЛ [--as ЛОГИН]\n"
                         "                    заполнить шаблон документа (его код) данными записи и записать новый "
-                        "документ\n"),
+                        "документ;\n"
+                        "                    с --as — с правами пользователя, как его клиент (иначе все строки)\n"),
          FillCommand},
         {QStringLiteral("notices"), 1, 1, {QStringLiteral("as")}, {}, {QStringLiteral("as")},
          QStringLiteral("  notices МЕСТО --as ЛОГИН\n"
@@ -364,13 +371,16 @@ QString DbAdmin::HelpText()
     QString commands;
     for (const Command &c : Commands())
         commands += c.usage;
-    return QStringLiteral("Использование: dbadmin КОМАНДА МЕСТО [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    return QStringLiteral("Использование: dbadmin КОМАНДА МЕСТО [--user ИМЯ] [--password-stdin | --password ПАРОЛЬ]\n"
                           "\n"
                           "Команды:\n")
         + commands
         + QStringLiteral(
             "\n"
             "МЕСТО — путь к файлу (база открывается в этом процессе) или \"сервер:путь\" (база на сервере Firebird).\n"
+            "Пароль базы: --password-stdin читает его первой строкой стандартного ввода (на терминале — без эха);\n"
+            "иначе он берётся из переменной окружения NORVALEX_DB_PASSWORD. --password ПАРОЛЬ виден всем\n"
+            "пользователям машины в списке процессов: не используйте его там, где работают другие.\n"
             "Имя и пароль по умолчанию берутся из client.ini рядом с программой, иначе SYSDBA.\n"
             "\n"
             "Коды завершения: 0 — успешно; 1 — check нашёл расхождения; 2 — ошибка; 64 — неверные параметры.\n");
@@ -412,6 +422,7 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
     parsed.command = commandWord;
     QStringList positional;
     QString user, password;
+    bool passwordFromInput = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (!(a.startsWith(QLatin1String("--")) && a.size() > 2)) {
@@ -419,6 +430,10 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
             continue;
         }
         const QString name = a.mid(2);
+        if (name == QLatin1String("password-stdin")) {
+            passwordFromInput = true;
+            continue;
+        }
         const bool takesValue = name == QLatin1String("user") || name == QLatin1String("password")
             || cmd->valueOptions.contains(name);
         if (takesValue) {
@@ -454,6 +469,16 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
         return Usage;
     }
     parsed.positional = positional;
+    if (passwordFromInput) {
+        if (!password.isEmpty()) {
+            err << QStringLiteral("Укажите пароль базы одним способом: --password или --password-stdin.") << Qt::endl;
+            return Usage;
+        }
+        if (!SecretInput::ReadLine(QStringLiteral("Пароль базы: "), password) || password.isEmpty()) {
+            err << QStringLiteral("--password-stdin: на стандартном вводе нет пароля базы.") << Qt::endl;
+            return Usage;
+        }
+    }
     parsed.connectionParams = connectionParams(user, password);
     try {
         return cmd->run(parsed, out, err);

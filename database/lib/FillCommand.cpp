@@ -1,5 +1,7 @@
 #include "database/lib/FillCommand.h"
 
+#include "client/catalog/Obj.h"
+#include "client/catalog/UOA.h"
 #include "client/outputcore/TmplDoc.h"
 #include "database/lib/CatalogSession.h"
 #include "database/lib/DbAdminArgs.h"
@@ -30,9 +32,17 @@ int FillCommand(const DbAdminArgs &AArgs, QTextStream &AOut, QTextStream &)
         RaiseErrFmt(QStringLiteral("Файл \"%s\" уже существует."), {output});
 
     TCatalogSession session(AArgs.location(), AArgs.connectionParams);
+    // With --as the document is filled as that user's client fills it; without, with every row (the database
+    // owner's tool).
+    const QString login = AArgs.value(QStringLiteral("as"));
+    if (!login.isEmpty())
+        session.SignInAs(login);
     TTmplDoc tmpl(true);
-    tmpl.NoAcc = true;
+    tmpl.NoAcc = login.isEmpty();
     tmpl.SetId(tmplId);
+    if (!login.isEmpty() && tmpl.Obj() && !tmpl.Obj()->Meta() && !tmpl.Obj()->UOA->TmplDoc())
+        RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права на шаблоны документов объекта \"%s\"."),
+                    {login, tmpl.Obj()->Name()});
     tmpl.OpenDoc(true);
     tmpl.Fill(recId);
     tmpl.Doc().SaveAs(output);

@@ -28,14 +28,10 @@ int NoticesCommand(const DbAdminArgs &AArgs, QTextStream &AOut, QTextStream &)
     int total = 0;
     for (const auto &pair : pairs) {
         TObj *obj = pair->DateFld->Obj();
-        TFltrIt *moment = nullptr;
-        std::unique_ptr<TFltr> fltr = NoticeFltrNew(*pair, db.CurrentUserId, moment);
         TSQL sql;
-        sql.SetObj(obj);
-        sql.AddFld(obj->PKFld);
-        const int dateCol = sql.AddFld(pair->DateFld);
-        sql.AddFltr(fltr.get());
-        sql.AddHideFltrs();
+        const TNoticeSelect sel = NoticeSelectNew(sql, *pair, db.CurrentUserId);
+        const int dateCol = sel.DateCol;
+        const int keyCol = sql.AddFld(obj->PKFld);
         sql.SortSQLFld = TSQLFld(pair->DateFld, sql.JoinList().front().get());
         sql.SortDesc = true;
         auto q = db.CreateIBSQLS();
@@ -43,7 +39,7 @@ int NoticesCommand(const DbAdminArgs &AArgs, QTextStream &AOut, QTextStream &)
         sql.SetFltrParams(*q);
         QStringList rows;
         for (q->execQuery(); !q->eof(); q->next())
-            rows << QStringLiteral("  %1\t%2").arg(q->field(0).toString(),
+            rows << QStringLiteral("  %1\t%2").arg(q->field(keyCol).toString(),
                                                    db.VarToStrByFldType(q->field(dateCol), ftDateTime, true));
         AOut << QStringLiteral("%1>%2: %3").arg(obj->Name(), pair->DateFld->Name()).arg(rows.size()) << Qt::endl;
         for (const QString &r : rows)

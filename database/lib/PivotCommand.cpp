@@ -12,6 +12,8 @@
 #include "client/engine/Fltr.h"
 #include "client/engine/SQL.h"
 #include "client/engine/Pivot.h"
+#include "client/engine/PivotRights.h"
+#include "client/engine/ReadRight.h"
 #include "client/engine/PivotStore.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbStatement.h"
@@ -27,11 +29,17 @@ int PivotCommand(const QString &ALocation, const QStringList &AParams, const QSt
     UseServerClock(db);
     session.SignInAs(ALogin);
 
+    // The reports window and the export of a report need these rights in the client.
+    if (!PivotRights::MayUseReports())
+        RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права на сводные отчеты."), {ALogin});
     const qint64 id = PivotStore::Find(AReport);
     TPivot pivot;
     PivotStore::Load(pivot, id);
-    if (pivot.Obj->UOA->NoOwn() < aReadTbl && pivot.Obj->UOA->Own() < aReadTbl)
+    if (!CanReadTbl(pivot.Obj))
         RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права просмотра объекта \"%s\"."),
+                    {ALogin, pivot.Obj->Name()});
+    if (!PivotRights::MayExport(pivot.Obj))
+        RaiseErrFmt(QStringLiteral("У пользователя \"%s\" нет права экспорта из объекта \"%s\"."),
                     {ALogin, pivot.Obj->Name()});
     // The report's saved filters as its filter button applies them when the report is loaded: the defaults
     // checked, the forced ones always.

@@ -31,6 +31,7 @@ TEST(DbAdminPivot, PrintsTheSampleReportAsTheGridShowsIt)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pivot.fdb"));
     CreateV20Database(path);
+    ExecSql(path, QStringLiteral("update UOA set UOA_EXPORT = 1 where USR_ID = 1"));
     const DbAdminResult byName = RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("Продажи по месяцам"), QStringLiteral("--as"),
                                QStringLiteral("admin")});
     ASSERT_EQ(byName.code, 0) << byName.err.toStdString();
@@ -56,8 +57,8 @@ TEST(DbAdminPivot, PrintsTheSampleReportAsTheGridShowsIt)
         << byId.out.toStdString();
 
     // A user who may not read orders, an unknown report, no login.
-    ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
-                              "(gen_id(USR_ID, 1), 'Кладовщик', 'clerk', '', 1)"));
+    ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID, USR_ST) values "
+                              "(gen_id(USR_ID, 1), 'Кладовщик', 'clerk', '', 1, 1)"));
     const DbAdminResult clerk =
         RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("1"), QStringLiteral("--as"), QStringLiteral("clerk")});
     EXPECT_EQ(clerk.code, 2);
@@ -79,6 +80,7 @@ TEST(DbAdminPivot, AppliesTheReportsDefaultAndForcedSavedFilters)
     CreateV20Database(path);
     ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
                                  "(gen_id(USR_ID, 1), 'Другой', 'other', '', 1)"));
+    ExecSql(path, QStringLiteral("update UOA set UOA_EXPORT = 1 where USR_ID = 1"));
     const qint64 other = QueryValue(path, QStringLiteral("select USR_ID from USR where USR_LOGIN = 'other'")).toInt();
     qint64 withoutVector = 0, withoutSmirnova = 0;
     {
@@ -105,4 +107,54 @@ TEST(DbAdminPivot, AppliesTheReportsDefaultAndForcedSavedFilters)
                                    .arg(withoutVector)
                                    .arg(withoutSmirnova)))
         << r.out.toStdString();
+}
+
+// The rights the reports window asks for: the reports right to open it, and for the export of a report the export
+// right on the reports (a rights row on ST) or, without such a row, on the report's object.
+TEST(DbAdminPivot, NeedsTheReportsRightAndTheExportRightAsTheClient)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *label;
+        int reports, exportOrd;
+        int exportSt;  // -1: no rights row on the reports
+        const char *refusal;
+    } cases[] = {
+        {"everything", 1, 1, -1, nullptr},
+        {"no reports right", 0, 1, -1, "У пользователя \"clerk\" нет права на сводные отчеты."},
+        {"no export right on the orders", 1, 0, -1, "У пользователя \"clerk\" нет права экспорта из объекта \"Заказ\"."},
+        {"export right on the reports", 1, 0, 1, nullptr},
+        {"a rights row on the reports without export", 1, 1, 0,
+         "У пользователя \"clerk\" нет права экспорта из объекта \"Заказ\"."},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = dir.filePath(QStringLiteral("p%1.fdb").arg(++n));
+        CreateV20Database(path);
+        ExecSql(path, QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID, USR_ST) values "
+                                     "(gen_id(USR_ID, 1), 'Кладовщик', 'clerk', '', 1, %1)")
+                          .arg(c.reports));
+        auto grant = [&](const char *table, int exportRight) {
+            ExecSql(path, QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, "
+                                         "UOA_TREE, UOA_MENU, UOA_EXPORT) select gen_id(UOA_ID, 1), u.USR_ID, "
+                                         "o.OBJ_ID, 6, 6, 0, 0, 1, %1 from USR u, OBJ o where u.USR_LOGIN = 'clerk' "
+                                         "and o.OBJ_TABLE = '%2'")
+                              .arg(exportRight)
+                              .arg(QLatin1String(table)));
+        };
+        grant("ORD", c.exportOrd);
+        if (c.exportSt >= 0)
+            grant("ST", c.exportSt);
+        const DbAdminResult r =
+            RunDbAdmin({QStringLiteral("pivot"), path, QStringLiteral("1"), QStringLiteral("--as"), QStringLiteral("clerk")});
+        if (!c.refusal) {
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("Название\t"))) << r.out.toStdString();
+        } else {
+            EXPECT_EQ(r.code, 2);
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.refusal))) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains(QStringLiteral("Итого"))) << r.out.toStdString();
+        }
+    }
 }

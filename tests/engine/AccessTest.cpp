@@ -298,6 +298,18 @@ TEST_F(Access, RightsSavedAsTheRightsWindowSavesThemApplyAndStoreNoAccessAsNull)
     } catch (const ExceptionPos &err) {
         EXPECT_EQ(err.message(), QStringLiteral("У вас нет доступа добавлять записи в объект \"Заказ\"."));
     }
+
+    // A second administrator's window loaded before the first saved still holds an unsaved row for the pair: its
+    // save changes the saved row instead of adding a second one.
+    TUOA late(ObjList(e.db));
+    late.InitData(viewer, ord->Id());
+    late.SetNoOwn(aFull);
+    e.db.StartTransaction();
+    SaveUOA(late);
+    e.db.CommitTransaction();
+    EXPECT_EQ(late.Id(), id);
+    EXPECT_EQ(e.Value(QStringLiteral("select count(*) from UOA where USR_ID = :U"), {viewer}).toInt(), 1);
+    EXPECT_EQ(e.Value(QStringLiteral("select NOOWNACC_ID from UOA where UOA_ID = :U"), {id}), e.AccCode(aFull));
 }
 
 TEST_F(Access, HiddenPermanentFiltersApplyToEveryQueryOfTheObject)

@@ -6,6 +6,8 @@
 #include "client/engine/FltrIt.h"
 #include "client/engine/FltrItException.h"
 #include "client/engine/FltrList.h"
+#include "client/engine/Import.h"
+#include "client/engine/SQL.h"
 #include "foundation/DateSerial.h"
 #include "foundation/firebird/FbStatement.h"
 #include "tests/engine/EngineDb.h"
@@ -307,4 +309,49 @@ TEST_F(Filters, AListLoadsTheFiltersThatHaveConditionsAndOwnsThem)
     list.ClearTmpl();
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list[0], &own);
+}
+
+// A password hash is no condition and no import column: a filter comparing it, on the users or through a link to a
+// user, is refused before any statement runs; whether one is set (empty or not) the grids show anyway.
+TEST_F(Filters, APasswordHashIsNeitherAConditionNorAnImportColumn)
+{
+    TFldList toUser;
+    toUser.Add(e.Fld(QStringLiteral("FLTR"), QStringLiteral("USR_ID")));
+    const struct {
+        const char *label;
+        const char *table;
+        const TFldList *path;
+        TFltrItType type;
+        bool refused;
+    } cases[] = {
+        {"equal", "USR", nullptr, fitEqual, true},
+        {"containing", "USR", nullptr, fitContaining, true},
+        {"through the filter's owner", "FLTR", &toUser, fitGreater, true},
+        {"empty", "USR", nullptr, fitEmpty, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TFltr f;
+        f.AddChild(nullptr, Variant::null(), e.Fld(QStringLiteral("USR"), QStringLiteral("USR_PAS")), c.path, false,
+                   c.type, c.type == fitEmpty ? fitvNone : fitvConst,
+                   c.type == fitEmpty ? Variant::null() : Variant(QStringLiteral("2jmj")), fifNone, nullptr,
+                   Variant::null());
+        TSQL sql;
+        sql.SetObj(e.Obj(QString::fromLatin1(c.table)));
+        sql.AddFld(e.Obj(QString::fromLatin1(c.table))->PKFld);
+        const QString error = ERROR_TEXT_OF(sql.AddFltr(&f));
+        EXPECT_EQ(error, c.refused ? QStringLiteral("Поле \"Пароль\" нельзя использовать в условиях фильтра.") : QString());
+        if (!c.refused) {
+            auto q = e.db.CreateIBSQLS();
+            q->setSQL(sql.GetSelectSQL(false, false));
+            sql.SetFltrParams(*q);
+            EXPECT_NO_THROW(q->execQuery());
+            q->close();
+        }
+    }
+
+    TImport imp;
+    imp.SetObj(e.Obj(QStringLiteral("USR")));
+    EXPECT_EQ(imp.LinkList.GetByFld(e.Fld(QStringLiteral("USR"), QStringLiteral("USR_PAS"))), nullptr);
+    EXPECT_NE(imp.LinkList.GetByFld(e.Fld(QStringLiteral("USR"), QStringLiteral("USR_LOGIN"))), nullptr);
 }

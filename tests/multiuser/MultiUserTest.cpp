@@ -352,6 +352,50 @@ TEST_F(MultiUser, DbAdminCreatesUpgradesAndChecksADatabaseOnTheServer)
     EXPECT_EQ(a.Ok({QStringLiteral("count"), QStringLiteral("GOODGRP")}), QStringLiteral("5"));
 }
 
+// The database password reaches dbadmin without showing in the process list: from standard input or the
+// environment. The server checks it, so a wrong one fails in each way.
+TEST_F(MultiUser, DbAdminTakesThePasswordFromStandardInputOrTheEnvironment)
+{
+    const QString wrong = server().password() + QStringLiteral("x");
+    const struct {
+        const char *name;
+        QStringList args;
+        QString input, environment;
+        int code;
+    } cases[] = {
+        {"stdin", {QStringLiteral("--password-stdin")}, server().password() + QStringLiteral("\n"), {}, 0},
+        {"stdin without line end", {QStringLiteral("--password-stdin")}, server().password(), {}, 0},
+        {"stdin wrong", {QStringLiteral("--password-stdin")}, wrong + QStringLiteral("\n"), {}, 2},
+        {"stdin empty", {QStringLiteral("--password-stdin")}, {}, {}, 64},
+        {"stdin and --password", {QStringLiteral("--password-stdin"), QStringLiteral("--password"), wrong},
+         server().password(), {}, 64},
+        {"environment", {}, {}, server().password(), 0},
+        {"environment wrong", {}, {}, wrong, 2},
+        {"--password before the environment", {QStringLiteral("--password"), server().password()}, {}, wrong, 0},
+        {"stdin before the environment", {QStringLiteral("--password-stdin")}, server().password(), wrong, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("NORVALEX_DB_PASSWORD"));
+        if (!c.environment.isEmpty())
+            env.insert(QStringLiteral("NORVALEX_DB_PASSWORD"), c.environment);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbadmin"),
+                QStringList{QStringLiteral("check"), location, QStringLiteral("--user"), server().user()} + c.args);
+        ASSERT_TRUE(p.waitForStarted());
+        p.write(c.input.toUtf8());
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAll());
+        EXPECT_EQ(p.exitCode(), c.code) << out.toStdString();
+        if (c.code == 0)
+            EXPECT_TRUE(out.contains(QStringLiteral("Каталог соответствует схеме базы."))) << out.toStdString();
+    }
+}
+
 TEST_F(MultiUser, SummaryTriggersAreChangedOnlyWhileNoOtherProgramIsAttached)
 {
     QString out;

@@ -1,6 +1,8 @@
 #include "client/catalog/Fld.h"
 #include "client/catalog/Obj.h"
 #include "client/core/CodeEnums.h"
+#include "client/engine/Fltr.h"
+#include "client/engine/FltrIt.h"
 #include "client/outputcore/Notice.h"
 #include "client/outputcore/NoticeThread.h"
 #include "database/lib/DbAdmin.h"
@@ -125,6 +127,39 @@ TEST_F(Notices, CountsDueRemindersOfTheUserOrOfEverybodyAndCatchesOnesFallingDue
     EXPECT_TRUE(out.contains(QStringLiteral("Заказ>Напомнить: 2\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Задача>Когда: 2\n"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Напоминаний: 4."))) << out.toStdString();
+}
+
+// The count shows only reminders on rows the user's grid would list: the user's row rights and the hidden filters
+// of the object apply, in the reminders window's count and in `dbadmin notices` alike.
+TEST_F(Notices, TheCountFollowsTheRowRightsAndHiddenFiltersLikeDbadmin)
+{
+    e.Exec(QStringLiteral("update ORD set ORD_REMIND = :M where ORD_ID in (1, 2)"), {Moment(-3600)});
+    const qint64 viewer = e.AddUser(QStringLiteral("viewer"));
+    e.SetRights(viewer, QStringLiteral("ORD"), aReadTbl, aReadTbl);
+    // No rights on tasks: the viewer's own due task is not his to see.
+    AddTask(viewer, Moment(-60));
+    TFltr hidden;
+    hidden.SetName(QStringLiteral("Только первый"));
+    hidden.SetObjId(e.Obj(QStringLiteral("ORD"))->Id());
+    hidden.SetUsrId(other);
+    hidden.SetAccFId(e.AccFCode(afPermDefHide));
+    hidden.AddChild(nullptr, Variant::null(), e.Fld(QStringLiteral("ORD"), QStringLiteral("ORD_NUM")), nullptr, false,
+                    fitContaining, fitvConst, QStringLiteral("001"), fifNone, nullptr, Variant::null());
+    hidden.Save(false);
+    e.SignInAs(viewer);
+
+    TNotice n;
+    Watch(n);
+    n.Start(e.path());
+    ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }, 10000)) << failure.toStdString();
+    EXPECT_EQ(reports.back().count, 1);
+    n.Stop();
+
+    const DbAdminResult r = RunDbAdmin({QStringLiteral("notices"), e.path(), QStringLiteral("--as"), QStringLiteral("viewer")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Заказ>Напомнить: 1\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Задача>Когда: 0\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Напоминаний: 1."))) << r.out.toStdString();
 }
 
 TEST_F(Notices, NoNoticeFieldRunsNoThreadAndAnErrorEndsIt)

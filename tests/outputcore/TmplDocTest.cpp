@@ -4,11 +4,14 @@
 #include "client/catalog/ObjList.h"
 #include "client/catalog/TblIt.h"
 #include "client/core/CodeEnums.h"
+#include "client/engine/Fltr.h"
+#include "client/engine/FltrIt.h"
 #include "client/outputcore/TmplDoc.h"
 #include "database/lib/DbAdmin.h"
 #include "foundation/ExceptionPos.h"
 #include "tests/outputcore/DocxFiles.h"
 #include "tests/engine/EngineDb.h"
+#include "tests/support/Printers.h"
 #include "tests/support/database/DbAdminRun.h"
 
 #include <QDir>
@@ -276,4 +279,90 @@ TEST(TmplDocFiles, ShippedTemplatesAreFoundBesideTheProgramOrWhereItIsInstalled)
     EXPECT_EQ(TTmplDoc::ExpandFileName(name, bin), beside);
     // Full paths stay as they are.
     EXPECT_EQ(TTmplDoc::ExpandFileName(shared, bin), shared);
+}
+
+// A document shows what the user's card and grids show: the card's read right on the record, the child rows the
+// link's grid lists (another user's hidden filter on the lines applies), and never a password hash. dbadmin fill
+// --as does the same for that user.
+TEST_F(TmplDocTest, FillingReadsTheRecordAndItsLinesAsTheUserMay)
+{
+    // A template of the users object printing the password column, filled by the administrator.
+    const QString usrFile = dir.filePath(QStringLiteral("usr.docx"));
+    const qint64 usrTmpl = e.Insert(QStringLiteral("TMDC"),
+                                    {QStringLiteral("TMDC_NAME"), QStringLiteral("TMDC_FILE"), QStringLiteral("OBJ_ID")},
+                                    {QStringLiteral("Пользователь"), usrFile, e.Obj(QStringLiteral("USR"))->Id()});
+    {
+        TTmplDoc edit(true);
+        edit.SetId(usrTmpl);
+        TTblIt *pas = AddItem(*edit.TblTreeList[0], e.Fld(QStringLiteral("USR"), QStringLiteral("USR_PAS")));
+        Write(usrFile, ParXml(RunXml(QStringLiteral("Пароль: ") + TTmplDoc::Placeholder(0, pas))));
+        edit.Save();
+    }
+    {
+        TTmplDoc t(true);
+        t.SetId(usrTmpl);
+        t.OpenDoc(true);
+        t.Fill(1);
+        const QString out = dir.filePath(QStringLiteral("usr-out.docx"));
+        t.Doc().SaveAs(out);
+        const QString body = BodyXml(out);
+        EXPECT_FALSE(body.contains(e.Value(QStringLiteral("select USR_PAS from USR where USR_ID = 1")).toString()))
+            << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("Пароль: ••••••"))) << body.toStdString();
+    }
+
+    const qint64 viewer = e.AddUser(QStringLiteral("viewer"));
+    const qint64 other = e.AddUser(QStringLiteral("other"));
+    const qint64 ord = e.Obj(QStringLiteral("ORD"))->Id();
+    e.SetRights(viewer, QStringLiteral("ORD"), aReadTbl, aNoAcc);
+    e.SetRights(viewer, QStringLiteral("ORDLINE"), aReadTbl, aNoAcc);
+    TFltr hidden;
+    hidden.SetName(QStringLiteral("Без мышей"));
+    hidden.SetObjId(e.Obj(QStringLiteral("ORDLINE"))->Id());
+    hidden.SetUsrId(other);
+    hidden.SetAccFId(e.AccFCode(afPermDefHide));
+    hidden.AddChild(nullptr, Variant::null(), e.Fld(QStringLiteral("ORDLINE"), QStringLiteral("GOODS_ID")), nullptr,
+                    true, fitEqual, fitvConst,
+                    e.Value(QStringLiteral("select GOODS_ID from GOODS where GOODS_NAME = 'Мышь беспроводная'")),
+                    fifNone, nullptr, Variant::null());
+    hidden.Save(false);
+    e.SignInAs(viewer);
+
+    const QString refusal = QStringLiteral("У вас нет доступа видеть карточку этой записи объекта \"Заказ\".");
+    {
+        TTmplDoc t(true);
+        t.SetId(1);
+        t.OpenDoc(true);
+        EXPECT_EQ(ERROR_TEXT_OF(t.Fill(1)), refusal);
+    }
+    const QString refused = dir.filePath(QStringLiteral("refused.docx"));
+    auto fillAs = [&](const QString &file) {
+        return RunDbAdmin({QStringLiteral("fill"), e.path(), QStringLiteral("1"), QStringLiteral("1"),
+                           QStringLiteral("--output"), file, QStringLiteral("--as"), QStringLiteral("viewer")});
+    };
+    DbAdminResult r = fillAs(refused);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("нет права на шаблоны документов объекта \"Заказ\""))) << r.err.toStdString();
+    e.Exec(QStringLiteral("update UOA set UOA_TMDC = 1 where USR_ID = :U and OBJ_ID = :O"), {viewer, ord});
+    r = fillAs(refused);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(refusal)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(refused));
+
+    e.Exec(QStringLiteral("update UOA set NOOWNACC_ID = :A where USR_ID = :U and OBJ_ID = :O"),
+           {e.AccCode(aReadCrd), viewer, ord});
+    TTmplDoc t(true);
+    t.SetId(1);
+    t.OpenDoc(true);
+    t.Fill(1);
+    const QString out = dir.filePath(QStringLiteral("viewer.docx"));
+    t.Doc().SaveAs(out);
+    const QString filled = dir.filePath(QStringLiteral("dbadmin.docx"));
+    r = fillAs(filled);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const QString &file : {out, filled}) {
+        const QString body = BodyXml(file);
+        EXPECT_TRUE(body.contains(QStringLiteral("Ноутбук 15"))) << file.toStdString();
+        EXPECT_FALSE(body.contains(QStringLiteral("Мышь беспроводная"))) << file.toStdString();
+    }
 }

@@ -143,6 +143,24 @@ TEST_F(PnObjTreeTest, LinksOpenIntoTheirTargetsOneLevelAheadAndPathsLeadToTheFie
     EXPECT_EQ(tree.Fld(), nullptr);
 }
 
+// The password hash is offered in no field tree: not on the users, not through a link to a user.
+TEST_F(PnObjTreeTest, ThePasswordIsNotOffered)
+{
+    TPnObjTree tree(&host);
+    tree.SetObj(obj("USR"));
+    EXPECT_TRUE(tree.FindNode({fld("USR", "USR_LOGIN")}).isValid());
+    EXPECT_FALSE(tree.FindNode({fld("USR", "USR_PAS")}).isValid());
+    EXPECT_FALSE(childTexts(tree, {}).contains(QStringLiteral("Пароль")));
+
+    tree.SetObj(obj("FLTR"));
+    const QModelIndex owner = tree.FindNode({fld("FLTR", "USR_ID")});
+    ASSERT_TRUE(owner.isValid());
+    tree.vt()->expand(owner);
+    EXPECT_TRUE(tree.FindNode({fld("FLTR", "USR_ID"), fld("USR", "USR_LOGIN")}).isValid());
+    EXPECT_FALSE(tree.FindNode({fld("FLTR", "USR_ID"), fld("USR", "USR_PAS")}).isValid());
+    EXPECT_FALSE(childTexts(tree, owner).contains(QStringLiteral("Пароль")));
+}
+
 TEST_F(PnObjTreeTest, VirtualFieldsAreLeftOutAndALinkToItselfShowsOncePerLevel)
 {
     const qint64 dept = u.AddObj("DEPT", "Отдел");
