@@ -130,7 +130,7 @@ fi
 install -d -m 750 -o firebird -g firebird "$data"
 install -d -m 755 "$etc"
 
-# 4. The database user and its password (kept in client.ini; a new one only when there is none yet).
+# 4. The database user (the owner of the database, allowed to manage the users' accounts) and its password (kept in client.ini; a new one only when there is none yet).
 password="$(ini_get "$etc/client.ini" Database Password)"
 [ -n "$password" ] || password="$(openssl rand -hex 16)"
 [ -f "$fb_sysdba" ] || die "нет $fb_sysdba: пароль SYSDBA неизвестен (dpkg-reconfigure firebird3.0-server)."
@@ -140,7 +140,7 @@ scratch="$data/install-server.tmp.fdb"
 rm -f "$scratch"
 isql-fb -q -b >/dev/null <<SQL || die "не удалось завести пользователя базы $db_user."
 create database 'localhost:$scratch' user 'SYSDBA' password '$sysdba_password';
-create or alter user $db_user password '$password' using plugin Srp;
+create or alter user $db_user password '$password' using plugin Srp grant admin role;
 grant create database to user $db_user;
 commit;
 drop database;
@@ -187,6 +187,9 @@ if [ ! -f "$data/main.fdb" ]; then
   fi
 fi
 "$bin/dbadmin" upgrade "$local_location"
+# Every person signs in as an account of their own whose privileges follow the rights: the accounts that exist get
+# their grants; a user whose password cannot be known (a database taken over) gets an account with "dbadmin passwd".
+"$bin/dbadmin" grants "$local_location"
 
 # 7. The coordination service's systemd unit (the package's, or this tree's copy).
 unit=/etc/systemd/system/coordservice.service

@@ -10,6 +10,7 @@
 #include "foundation/firebird/FbTransaction.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <csignal>
@@ -142,7 +143,7 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update9to10, &TUpdateDB::Update10to11, &TUpdateDB::Update11to12, &TUpdateDB::Update12to13,
         &TUpdateDB::Update13to14, &TUpdateDB::Update14to15, &TUpdateDB::Update15to16, &TUpdateDB::Update16to17,
         &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
-        &TUpdateDB::Update21to22,
+        &TUpdateDB::Update21to22, &TUpdateDB::Update22to23,
     };
     // Before the step begins: the steps before it committed, UpdateStatus is "0".
     StopPoint(AVer, -1);
@@ -1184,6 +1185,33 @@ void TUpdateDB::Update21to22(bool &)
                 QStringLiteral("Итоговые поля создаются кнопками \"Приемник\" и \"Источник\"."), false, false,
                 QStringLiteral("TriHint"), false, -1);
     }
+}
+
+void TUpdateDB::Update22to23(bool &)
+{
+    // The users as everyone may read them: every column of USR but the password digest. Accounts that may not
+    // read USR itself read the logins, names and groups here.
+    QStringList cols;
+    {
+        auto q = m_db.CreateIBSQLC();
+        q->setSQL(QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS") + CRLF +
+                  QStringLiteral("where RDB$RELATION_NAME = 'USR' and RDB$FIELD_NAME <> 'USR_PAS'") + CRLF +
+                  QStringLiteral("order by RDB$FIELD_POSITION"));
+        for (q->execQuery(); !q->eof(); q->next())
+            cols << q->field(0).toString();
+    }
+    ExecDDL(QStringLiteral("create view USRPUB as select %1 from USR").arg(cols.join(QStringLiteral(", "))));
+
+    // The tag that makes this database's account names its own on a server that holds several databases: the
+    // account of a user is "NX" + tag + "_" + USR_ID.
+    const QString tag = QString::number(QRandomGenerator::system()->bounded(0x100000, 0x1000000), 16).toUpper();
+    m_db.ExecSQL(QStringLiteral("insert into INFO (INFO_ID, INFO_SID, INFO_NAME, INFO_VALUE)") + CRLF +
+                     QStringLiteral("values (gen_id(INFO_ID, 1), 'AccTag', 'Метка учетных записей базы', '%s')"),
+                 {tag}, 1);
+
+    // The owner manages the accounts and grants with the database's administrator role.
+    const QString owner = SelectOne(QStringLiteral("select trim(CURRENT_USER) from RDB$DATABASE")).toString();
+    ExecDDL(QStringLiteral("grant RDB$ADMIN to \"%1\"").arg(QString(owner).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
 }
 
 void InstallCatalogUpgrade(TDB &db)

@@ -3,6 +3,8 @@
 #include "client/catalog/UpdateDB.h"
 #include "client/core/DB.h"
 #include "client/core/LocalFormat.h"
+#include "client/core/UpgradeBackup.h"
+#include "database/lib/AccountCommands.h"
 #include "database/lib/CatalogCommand.h"
 #include "database/lib/DbAdminArgs.h"
 #include "database/lib/ExportCommand.h"
@@ -194,6 +196,16 @@ int passwd(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return PasswdCommand(o.location(), o.connectionParams, o.positional.at(1), out);
 }
 
+int grants(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return GrantsCommand(o.location(), o.connectionParams, out);
+}
+
+int dropUser(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return DropUserCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
 int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return UsersCommand(o.location(), o.connectionParams, out);
@@ -331,6 +343,14 @@ const QList<Command> &Commands()
         {QStringLiteral("users"), 1, 1, {}, {}, {},
          QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
          users},
+        {QStringLiteral("drop-user"), 2, 2, {}, {}, {},
+         QStringLiteral("  drop-user МЕСТО ЛОГИН\n"
+                        "                    удалить пользователя вместе с его учетной записью на сервере\n"),
+         dropUser},
+        {QStringLiteral("grants"), 1, 1, {}, {}, {},
+         QStringLiteral("  grants МЕСТО      привести права учетных записей пользователей и триггеров в базе в "
+                        "соответствие с правами доступа\n"),
+         grants},
         {QStringLiteral("add-trigger"), 1, 1,
          {QStringLiteral("type"), QStringLiteral("dest"), QStringLiteral("source"), QStringLiteral("source2"),
           QStringLiteral("link"), QStringLiteral("order")},
@@ -480,6 +500,10 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     }
     parsed.connectionParams = connectionParams(user, password);
+    // On a server the tool acts with the database's administrator role where its user has it: user accounts and
+    // grants need it.
+    if (UpgradeBackup::IsServerLocation(parsed.location()))
+        parsed.connectionParams << QStringLiteral("sql_role_name=RDB$ADMIN");
     try {
         return cmd->run(parsed, out, err);
     } catch (...) {

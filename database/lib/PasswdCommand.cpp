@@ -1,10 +1,13 @@
 #include "database/lib/PasswdCommand.h"
 
 #include "database/lib/CatalogSession.h"
+#include "database/lib/OwnerRole.h"
 #include "database/lib/SecretInput.h"
+#include "database/lib/UserLookup.h"
 
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
+#include "client/engine/DbAccounts.h"
 #include "client/engine/RecItem.h"
 #include "client/engine/RecUsr.h"
 #include "foundation/ExceptionPos.h"
@@ -34,29 +37,12 @@ QString readNewPassword(const QString &ALogin)
 
 int PasswdCommand(const QString &ALocation, const QStringList &AParams, const QString &ALogin, QTextStream &AOut)
 {
+    EnsureOwnerRole(ALocation, AParams);
     TCatalogSession session(ALocation, AParams);
     TDB &db = session.db;
 
-    qint64 usrId = 0;
     QString usrName;
-    {
-        auto q = db.CreateIBSQLS();
-        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
-        q->setParam(QStringLiteral("USR_LOGIN"), ALogin);
-        int found = 0;
-        for (q->execQuery(); !q->eof(); q->next(), ++found) {
-            usrId = q->field(0).toInt();
-            usrName = q->field(1).toString();
-        }
-        if (found == 0)
-            RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
-        // The login takes the first user whose login and password match; two users with one login would make the
-        // new password open an account nobody meant.
-        if (found > 1)
-            RaiseErrFmt(QStringLiteral("Логин \"%s\" есть у нескольких пользователей (%d). Сделайте логины разными "
-                                       "в карточках пользователей, затем повторите команду."),
-                        {ALogin, found});
-    }
+    const qint64 usrId = FindUserByLogin(db, ALogin, &usrName);
 
     const QString password = readNewPassword(ALogin);
 
@@ -66,14 +52,11 @@ int PasswdCommand(const QString &ALocation, const QStringList &AParams, const QS
     rec.NoAcc = true;
     rec.SetRecId(usrId);
     rec.RecItemByField(QStringLiteral("USR_PAS"))->SetValue(password);
-    db.StartTransaction();
-    try {
-        rec.Post();
-        db.CommitTransaction();
-    } catch (...) {
-        db.RollbackTransaction();
-        throw;
-    }
+    // The stored hash and, on a server, the user's own account change together or not at all.
+    TDbAccounts::SaveUser(rec, &password);
     AOut << QStringLiteral("Пароль пользователя \"%1\" (логин %2) изменён.").arg(usrName, ALogin) << Qt::endl;
+    TDbAccounts accounts(db);
+    if (accounts.Enabled())
+        AOut << QStringLiteral("Учетная запись сервера: %1.").arg(accounts.AccountName(usrId)) << Qt::endl;
     return 0;
 }

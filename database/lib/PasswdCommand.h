@@ -10,5 +10,6 @@ class QTextStream;
 // card stores it (TRecUsr: the hash of the client's password context), so the client's login accepts it. The way
 // back in for a locked-out administrator; the tool needs the database password, not the user's old one.
 // Refuses an unknown or ambiguous login, missing input, an empty password and two different answers; nothing is
-// written then. Returns the exit code.
+// written then. On a server the user's own account (TDbAccounts) is created or gets the same password, with
+// its grants, in the same transaction. Returns the exit code.
 int PasswdCommand(const QString &ALocation, const QStringList &AParams, const QString &ALogin, QTextStream &AOut);

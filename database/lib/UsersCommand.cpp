@@ -6,6 +6,7 @@
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
+#include "client/engine/DbAccounts.h"
 #include "client/engine/UsrMenuRights.h"
 #include "foundation/firebird/FbStatement.h"
 
@@ -64,7 +65,11 @@ int UsersCommand(const QString &ALocation, const QStringList &AParams, QTextStre
     }
     const QString emptyHash = db.Crypt.SHAStr(db.Prov, QString());
 
-    AOut << QStringLiteral("Имя\tЛогин\tГруппа\tМеню\tДанные\tОтметки") << Qt::endl;
+    // On a server each user signs in as an account of their own: shown in a last column.
+    TDbAccounts accounts(db);
+    const bool withAccounts = accounts.Enabled();
+    AOut << QStringLiteral("Имя\tЛогин\tГруппа\tМеню\tДанные\tОтметки")
+         << (withAccounts ? QStringLiteral("\tУчетная запись") : QString()) << Qt::endl;
     auto q = db.CreateIBSQLS();
     q->setSQL(QStringLiteral("select USR_ID, USR_NAME, USR_LOGIN, USRGRP_ID, USR_HIDE, USR_PAS, ") + rightFields.join(QStringLiteral(", "))
               + QStringLiteral("\r\nfrom USR\r\norder by USR_NAME, USR_ID"));
@@ -87,11 +92,15 @@ int UsersCommand(const QString &ALocation, const QStringList &AParams, QTextStre
             marks << QStringLiteral("пустой пароль");
         const Variant grp = q->field(3);
         const QString group = grp.isEmpty() ? QStringLiteral("(без группы)") : groupPath.value(grp.toInt());
-        AOut << QStringList{cell(q->field(1).toString()), cell(q->field(2).toString()), cell(group),
-                            rights.join(QStringLiteral(", ")), cell(dataMenu.value(id).join(QStringLiteral(", "))),
-                            marks.join(QStringLiteral(", "))}
-                    .join(QLatin1Char('\t'))
-             << Qt::endl;
+        QStringList row{cell(q->field(1).toString()), cell(q->field(2).toString()), cell(group),
+                        rights.join(QStringLiteral(", ")), cell(dataMenu.value(id).join(QStringLiteral(", "))),
+                        marks.join(QStringLiteral(", "))};
+        if (withAccounts) {
+            const QString account = accounts.AccountName(id);
+            row << (accounts.Exists(account) ? account
+                                             : QStringLiteral("нет (%1 появится после dbadmin passwd)").arg(account));
+        }
+        AOut << row.join(QLatin1Char('\t')) << Qt::endl;
     }
     AOut << QStringLiteral("Пользователей: %1.").arg(count) << Qt::endl;
     return 0;

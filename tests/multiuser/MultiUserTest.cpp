@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -96,13 +97,15 @@ protected:
     }
 
     // dbadmin from beside this program, as the server's user; returns the exit code, output in `out`.
-    int DbAdmin(const QStringList &args, QString &out)
+    int DbAdmin(const QStringList &args, QString &out, const QString &input = QString())
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbadmin"),
                 args + QStringList{QStringLiteral("--user"), server().user(), QStringLiteral("--password"),
                                    server().password()});
+        p.write(input.toUtf8());
+        p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(300000));
         out = QString::fromUtf8(p.readAll());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -450,3 +453,155 @@ TEST_F(MultiUser, SummaryTriggersAreChangedOnlyWhileNoOtherProgramIsAttached)
 }
 
 } // namespace
+
+// A person's own account: what the database itself refuses, whatever program the person uses.
+class PersonAccount : public MultiUser
+{
+protected:
+    // The account of the user with this key, as the tool names it.
+    QString Account(qint64 usrId)
+    {
+        return QStringLiteral("NX%1_%2")
+            .arg(Sel(QStringLiteral("select INFO_VALUE from INFO where INFO_SID = 'AccTag'")).toString().trimmed())
+            .arg(usrId);
+    }
+
+    // Runs a statement attached as the account; returns the error text, empty on success.
+    QString AsAccount(const QString &account, const QString &password, const QString &sql)
+    {
+        try {
+            FbDatabase db;
+            db.setDatabaseName(location);
+            db.setParams({QStringLiteral("user_name=") + account, QStringLiteral("password=") + password,
+                          QStringLiteral("lc_ctype=UTF8")});
+            db.open();
+            {
+                FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"),
+                                      QStringLiteral("nowait")});
+                tr.start();
+                FbTransactionGuard g(tr);
+                FbStatement q(db, &tr);
+                q.setSQL(sql);
+                q.execQuery();
+                q.close();
+                g.commit();
+            }
+            db.close();
+            return QString();
+        } catch (...) {
+            return ErrorChain(std::current_exception()).join(QStringLiteral(" | "));
+        }
+    }
+
+    // A store-keeper: may read and edit orders, and read, add, edit and delete order lines; nothing else.
+    void AddStoreKeeper()
+    {
+        Exec(QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) "
+                            "values (100, 'Кладовщик', 'кладовщик', 'x', 1)"));
+        for (const auto &[table, level, add] : {std::tuple{"ORD", "Edit", 0}, std::tuple{"ORDLINE", "Full", 1}})
+            Exec(QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, UOA_TREE, "
+                                "UOA_MENU) select next value for UOA_ID, 100, o.OBJ_ID, a.ACC_ID, a.ACC_ID, %3, 0, 1 "
+                                "from OBJ o, ACC a where o.OBJ_TABLE = '%1' and a.ACC_SID = '%2'")
+                     .arg(QString::fromLatin1(table), QString::fromLatin1(level))
+                     .arg(add));
+    }
+};
+
+TEST_F(PersonAccount, TheDatabaseRefusesWhatThePersonsRightsDoNotAllowAndTheTriggersStillKeepTheSums)
+{
+    AddStoreKeeper();
+    const QString password = QStringLiteral("Склад 'один'");
+    QString out;
+    ASSERT_EQ(DbAdmin({QStringLiteral("passwd"), location, QStringLiteral("кладовщик")}, out, password + '\n'), 0)
+        << out.toStdString();
+    const QString account = Account(100);
+    EXPECT_TRUE(out.contains(account)) << out.toStdString();
+
+    // Signing in: the password decides.
+    EXPECT_EQ(AsAccount(account, password, QStringLiteral("select 1 from RDB$DATABASE")), QString());
+    EXPECT_NE(AsAccount(account, QStringLiteral("чужой"), QStringLiteral("select 1 from RDB$DATABASE")), QString());
+
+    struct Case
+    {
+        const char *sql;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"select count(*) from PAYMENT", false},                         // no rights on payments
+        {"select USR_PAS from USR", false},                              // nobody else's digest
+        {"select count(*) from USR", false},
+        {"select USR_LOGIN, USR_NAME from USRPUB", true},                // logins and names without it
+        {"update UOA set UOA_ADD = 1 where USR_ID = 100", false},        // not their own rights either
+        {"insert into UOA (UOA_ID, USR_ID, OBJ_ID) values (gen_id(UOA_ID, 1), 100, 1)", false},
+        {"update USR set USR_ACC = 1 where USR_ID = 100", false},
+        {"update OBJ set OBJ_NAME = 'x' where OBJ_ID = 1", false},       // the catalog: read only
+        {"select count(*) from OBJ", true},
+        {"select count(*) from UOA", true},
+        {"select count(*) from CLIENT", true},                           // what the orders show
+        {"delete from ORD where ORD_ID = 2", false},                     // edit, not delete
+        {"update ORD set ORD_NOTE = 'проверено' where ORD_ID = 2", true},
+        {"insert into ORD (ORD_ID) values (gen_id(ORD_ID, 1))", false},  // no add right
+        {"insert into TBLUSR (TBLUSR_ID, TBL_ID, USR_ID) select gen_id(TBLUSR_ID, 1), min(TBL_ID), 100 from TBL", true},
+    };
+    for (const Case &c : cases) {
+        const QString error = AsAccount(account, password, QString::fromUtf8(c.sql));
+        if (c.allowed)
+            EXPECT_EQ(error, QString()) << c.sql;
+        else
+            EXPECT_TRUE(error.contains(QStringLiteral("no permission"))) << c.sql << ": " << error.toStdString();
+    }
+
+    // Order lines: the person adds one, the summary triggers add it to the order's sum and debt.
+    const double sum = Sel(QStringLiteral("select ORD_SUM from ORD where ORD_ID = 2")).toDouble();
+    const double debt = Sel(QStringLiteral("select ORD_DEBT from ORD where ORD_ID = 2")).toDouble();
+    EXPECT_EQ(AsAccount(account, password,
+                        QStringLiteral("insert into ORDLINE (ORDLINE_ID, ORD_ID, GOODS_ID, ORDLINE_QTY, ORDLINE_PRICE, "
+                                       "ORDLINE_SUM) select gen_id(ORDLINE_ID, 1), 2, min(GOODS_ID), 2, 50, 100 "
+                                       "from GOODS")),
+              QString());
+    EXPECT_DOUBLE_EQ(Sel(QStringLiteral("select ORD_SUM from ORD where ORD_ID = 2")).toDouble(), sum + 100);
+    EXPECT_DOUBLE_EQ(Sel(QStringLiteral("select ORD_DEBT from ORD where ORD_ID = 2")).toDouble(), debt + 100);
+    EXPECT_EQ(AsAccount(account, password,
+                        QStringLiteral("delete from ORDLINE where ORD_ID = 2 and ORDLINE_SUM = 100")),
+              QString());
+    EXPECT_DOUBLE_EQ(Sel(QStringLiteral("select ORD_SUM from ORD where ORD_ID = 2")).toDouble(), sum);
+
+    // Rights written by other means reach the account with the tool's grants.
+    Exec(QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, UOA_TREE, UOA_MENU) "
+                        "select next value for UOA_ID, 100, o.OBJ_ID, a.ACC_ID, a.ACC_ID, 0, 0, 1 "
+                        "from OBJ o, ACC a where o.OBJ_TABLE = 'PAYMENT' and a.ACC_SID = 'ReadTbl'"));
+    ASSERT_EQ(DbAdmin({QStringLiteral("grants"), location}, out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("кладовщик\t%1\t").arg(account))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("нет учетной записи"))) << "admin has an empty password: no account";
+    EXPECT_EQ(AsAccount(account, password, QStringLiteral("select count(*) from PAYMENT")), QString());
+
+    ASSERT_EQ(DbAdmin({QStringLiteral("users"), location}, out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("\t") + account + QStringLiteral("\n"))) << out.toStdString();
+
+    // Dropping the user takes the account with the row.
+    ASSERT_EQ(DbAdmin({QStringLiteral("drop-user"), location, QStringLiteral("кладовщик")}, out), 0)
+        << out.toStdString();
+    EXPECT_NE(AsAccount(account, password, QStringLiteral("select 1 from RDB$DATABASE")), QString());
+    EXPECT_TRUE(Sel(QStringLiteral("select USR_ID from USR where USR_ID = 100")).isEmpty());
+}
+
+TEST_F(PersonAccount, TheConfiguratorRightGivesTheAdministratorRoleAndTheCatalog)
+{
+    Exec(QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID, USR_CONF) "
+                        "values (101, 'Настройщик', 'conf', 'x', 1, 1)"));
+    QString out;
+    ASSERT_EQ(DbAdmin({QStringLiteral("passwd"), location, QStringLiteral("conf")}, out, QStringLiteral("p1\n")), 0)
+        << out.toStdString();
+    const QString account = Account(101);
+    EXPECT_EQ(AsAccount(account, QStringLiteral("p1"), QStringLiteral("update OBJ set OBJ_NAME = OBJ_NAME where OBJ_ID = 1")),
+              QString());
+    EXPECT_NE(AsAccount(account, QStringLiteral("p1"), QStringLiteral("select USR_PAS from USR")), QString());
+    // The password changes with the stored hash: the old one no longer opens the account.
+    ASSERT_EQ(DbAdmin({QStringLiteral("passwd"), location, QStringLiteral("conf")}, out, QStringLiteral("p2\n")), 0)
+        << out.toStdString();
+    EXPECT_NE(AsAccount(account, QStringLiteral("p1"), QStringLiteral("select 1 from RDB$DATABASE")), QString());
+    EXPECT_EQ(AsAccount(account, QStringLiteral("p2"), QStringLiteral("select 1 from RDB$DATABASE")), QString());
+    // The administrator role, asked for at attach, is granted.
+    EXPECT_EQ(Sel(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'RDB$ADMIN' and "
+                                 "RDB$USER = '%1'").arg(account)).toInt(), 1);
+}

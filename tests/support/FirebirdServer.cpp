@@ -98,7 +98,7 @@ FirebirdServer::FirebirdServer()
         RaiseErr(QStringLiteral("FirebirdServer: не удалось прочитать сценарий базы безопасности."));
     runIsql(security, QString::fromUtf8(script.readAll()), false);
     runIsql(security,
-            QStringLiteral("create user %1 password '%2' using plugin Srp;\n"
+            QStringLiteral("create user %1 password '%2' using plugin Srp grant admin role;\n"
                            "grant create database to user %1;\n"
                            "commit;\n")
                 .arg(m_user, m_password),

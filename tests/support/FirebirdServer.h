@@ -7,7 +7,8 @@
 
 // A Firebird server of the test's own: the machine's server program run on a free local port, with its own
 // configuration, security database, lock and temporary folders in a temporary folder, and one database user that
-// is not SYSDBA (with a fresh password and the right to create databases). No system service is touched; the
+// is not SYSDBA (with a fresh password, the right to create databases and the right to manage the server's users,
+// used with the role RDB$ADMIN in the databases it owns, as an installation's database owner). No system service is touched; the
 // server is stopped and its folder removed with the object. Databases the tests put on it live in dir().
 //
 //   FirebirdServer server;
