@@ -11,6 +11,7 @@
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
+#include "database/lib/AddUserCommand.h"
 #include "database/lib/PasswdCommand.h"
 #include "database/lib/PivotCommand.h"
 #include "database/lib/RowsCommand.h"
@@ -188,6 +189,12 @@ int passwd(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return PasswdCommand(o.location(), o.connectionParams, o.positional.at(1), out);
 }
 
+int addUser(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return AddUserCommand(o.location(), o.connectionParams, o.positional.at(1), o.value(QStringLiteral("name")),
+                          o.value(QStringLiteral("group")), out);
+}
+
 int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return UsersCommand(o.location(), o.connectionParams, out);
@@ -320,6 +327,14 @@ const QList<Command> &Commands()
                         "                    (на терминале - дважды и без отображения), в командной строке не "
                         "указывается\n"),
          passwd},
+        {QStringLiteral("add-user"), 2, 2, {QStringLiteral("name"), QStringLiteral("group")}, {},
+         {QStringLiteral("name")},
+         QStringLiteral("  add-user МЕСТО ЛОГИН --name ИМЯ [--group ГРУППА]\n"
+                        "                    добавить пользователя без прав (права - в окне \"Права доступа\"); "
+                        "пароль читается со стандартного ввода,\n"
+                        "                    как в passwd; ГРУППА - название или путь от корня (\"Корень/Склад\"), "
+                        "по умолчанию корень\n"),
+         addUser},
         {QStringLiteral("users"), 1, 1, {}, {}, {},
          QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
          users},

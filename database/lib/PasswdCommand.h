@@ -12,3 +12,8 @@ class QTextStream;
 // Refuses an unknown or ambiguous login, missing input, an empty password and two different answers; nothing is
 // written then. Returns the exit code.
 int PasswdCommand(const QString &ALocation, const QStringList &AParams, const QString &ALogin, QTextStream &AOut);
+
+// The new password of the user with that login, from standard input as `passwd` takes it (on a terminal: asked
+// twice without echo; from a pipe: the first line). Missing input, an empty password and two different answers
+// raise; ANotDone ends the message ("Пароль не изменён.").
+QString ReadNewPassword(const QString &ALogin, const QString &ANotDone);
