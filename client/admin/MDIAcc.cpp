@@ -6,11 +6,13 @@
 #include "client/admin/PnUsr.h"
 #include "client/catalog/Obj.h"
 #include "client/engine/GrpUsrNode.h"
+#include "client/workspace/Align.h"
 #include "client/workspace/App.h"
 #include "client/workspace/PageCon.h"
 #include "client/workspace/PnObj.h"
 #include "client/workspace/VT.h"
 
+#include <QLabel>
 #include <QMdiSubWindow>
 
 TMDIAcc::TMDIAcc(QWidget *AParent) : TMDISaving(AParent)
@@ -19,9 +21,21 @@ TMDIAcc::TMDIAcc(QWidget *AParent) : TMDISaving(AParent)
     setWindowTitle(QStringLiteral("Права доступа"));
     resize(900, 560);
 
+    // Rights are written when the selection changes or the window is left; windows open by then built their tool
+    // bars and menus with the old rights.
+    Note = new QLabel(QStringLiteral("Права сохраняются при выборе другого пользователя или объекта и при выходе из "
+                                     "окна. Открытые окна данных получат новые права после того, как их закроют и "
+                                     "откроют снова."),
+                      this);
+    Note->setWordWrap(true);
+    Note->setContentsMargins(6, 3, 6, 3);
+    Note->setFixedHeight(38);
+    ::SetAlign(Note, TAlign::alBottom);
+
     PnUsr = new TPnUsr(this);
     PnUsr->SetAlign(TAlign::alLeft);
     PnUsr->resize(200, PnUsr->height());
+    PnUsr->SetEditable();
     PnUsr->Init();
     SplitterCreate(this, TAlign::alLeft, 10000);
 
@@ -56,6 +70,9 @@ TMDIAcc::TMDIAcc(QWidget *AParent) : TMDISaving(AParent)
     PC->SetActiveTabShIndex(0);
 
     PnUsr->OnChange = [this] { UsrChanged(); };
+    // A change of groups or users first writes what the tabs hold; the data tab then copies the new tree.
+    PnUsr->OnBeforeEdit = [this] { SaveChanges(); };
+    PnUsr->OnReloaded = [this] { PnAccData->Init(PnUsr->RootGrpUsrItem()); };
     PnObjDat->OnChange = [this] {
         try {
             PnAccData->SetObj(PnObjDat->Obj());
@@ -78,6 +95,8 @@ TMDIAcc::~TMDIAcc()
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         sub->disconnect(this);
     PnUsr->OnChange = nullptr;
+    PnUsr->OnBeforeEdit = nullptr;
+    PnUsr->OnReloaded = nullptr;
     PnObjDat->OnChange = nullptr;
     PnObjInt->OnChange = nullptr;
 }

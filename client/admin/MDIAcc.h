@@ -2,6 +2,7 @@
 
 #include "client/admin/MDISaving.h"
 
+class QLabel;
 class TPageCon;
 class TPnAccData;
 class TPnAccInt;
@@ -24,6 +25,8 @@ public:
     // Writes the three tabs' changes (data, interface, menu); raises the first failure.
     void SaveChanges() override;
 
+    // The line at the bottom that says when saved rights reach open windows.
+    QLabel *Note = nullptr;
     TPnUsr *PnUsr = nullptr;
     TPageCon *PC = nullptr;
     TPnObj *PnObjDat = nullptr;

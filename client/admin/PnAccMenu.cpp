@@ -7,6 +7,7 @@
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
+#include "client/engine/RecUsr.h"
 #include "client/engine/UsrMenuRights.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
@@ -207,7 +208,8 @@ void TPnAccMenu::Save()
             }
         });
         if (columnsDiffer) {
-            TRec rec;
+            // A record of users: it keeps the last holder of the rights-window right from losing it.
+            TRecUsr rec;
             rec.SetObj(ObjList().GetObjByTable(QStringLiteral("USR")));
             rec.NoSelect = true;
             rec.NoAcc = true;

@@ -198,7 +198,12 @@ void grantCreator(qint64 AObjId)
                                           {QStringLiteral("OWNACC_ID"), full},
                                           {QStringLiteral("UOA_ADD"), true},
                                           {QStringLiteral("UOA_TREE"), true},
-                                          {QStringLiteral("UOA_MENU"), true}});
+                                          {QStringLiteral("UOA_MENU"), true},
+                                          {QStringLiteral("UOA_IMPORT"), true},
+                                          {QStringLiteral("UOA_EXPORT"), true},
+                                          {QStringLiteral("UOA_TMDC"), true},
+                                          {QStringLiteral("UOA_DOUBLE"), true},
+                                          {QStringLiteral("UOA_ADVFLTR"), true}});
 }
 
 void checkTableName(const QString &ATable)

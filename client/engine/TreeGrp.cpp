@@ -208,6 +208,26 @@ void TTreeGrp::Update(TTreeGrpItem *ATreeItem)
     });
 }
 
+void TTreeGrp::Move(TTreeGrpItem *ATreeItem, TTreeGrpItem *ANewParent)
+{
+    if (!ATreeItem->Parent)
+        RaiseErr(QStringLiteral("Корневую группу переместить нельзя."));
+    for (const TTreeGrpItem *p = ANewParent; p; p = p->Parent)
+        if (p == ATreeItem)
+            RaiseErrFmt(QStringLiteral("Группу \"%s\" нельзя переместить в саму себя или в ее подгруппу."),
+                        {ATreeItem->Capt()});
+    if (ATreeItem->Parent == ANewParent)
+        return;
+    inTransaction([&] {
+        lockStored(countItems(m_root.get()));
+        std::vector<TTreeGrpItem *> &siblings = ATreeItem->Parent->TreeItemList();
+        siblings.erase(std::find(siblings.begin(), siblings.end(), ATreeItem));
+        ATreeItem->Parent = ANewParent;
+        ANewParent->TreeItemList().push_back(ATreeItem);
+        renumberAndStore(nullptr);
+    });
+}
+
 void TTreeGrp::Delete(TTreeGrpItem *ATreeItem)
 {
     if (!ATreeItem->Parent)

@@ -59,6 +59,9 @@ public:
     TTreeGrpItem *Add(TTreeGrpItem *AParentTreeItem, std::unique_ptr<TTreeGrpItem> ANewTreeItem);
     // Stores the item's caption.
     void Update(TTreeGrpItem *ATreeItem);
+    // Moves the item with its subtree under another group (after that group's children) and stores the new
+    // numbering. The root cannot be moved, nor a group into itself or its own subgroups.
+    void Move(TTreeGrpItem *ATreeItem, TTreeGrpItem *ANewParent);
     // Deletes the item with its subtree; OnBeforeDelete runs first, inside the transaction. The root cannot be
     // deleted.
     void Delete(TTreeGrpItem *ATreeItem);

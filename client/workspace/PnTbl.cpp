@@ -791,9 +791,14 @@ void TPnTbl::UpdateButtons()
     };
     const bool open = IsOpen();
     const bool focused = !RecId().isNull();
-    enable(TBtnType::btAdd, !m_disableAddEditDel && (open || m_forceAddBtn));
+    // What the user's rights forbid is not offered: adding needs the object's add flag, deleting the full level on
+    // the focused row (catalog objects are exempt).
+    TObj *obj = Obj();
+    const bool meta = !obj || obj->Meta();
+    const bool mayAdd = meta || (obj->UOA && obj->UOA->AddNew());
+    enable(TBtnType::btAdd, !m_disableAddEditDel && (open || m_forceAddBtn) && mayAdd);
     enable(TBtnType::btEdit, !m_disableAddEditDel && focused);
-    enable(TBtnType::btDel, !m_disableAddEditDel && focused);
+    enable(TBtnType::btDel, !m_disableAddEditDel && focused && (meta || CanAcc(aFull)));
     if (m_toolBar->GetByBtnType(TBtnType::btReopen)) {
         enable(TBtnType::btReopen, open || m_opening);
         enable(TBtnType::btFltr, (open || m_opening) && !m_disableFltr);
@@ -1027,7 +1032,9 @@ bool TPnTbl::Add()
     try {
         Obj()->CheckAdd();
     } catch (const ExceptionPos &e) {
-        RaiseErr(e.message(), this);
+        // The same refusal, placed at the grid; raised anew it would carry itself as its inner error and be shown
+        // twice.
+        throw ExceptionPos(e.message(), this);
     }
     if (OnNeedParentPost)
         OnNeedParentPost();

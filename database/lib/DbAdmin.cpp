@@ -13,6 +13,7 @@
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
+#include "database/lib/AddUserCommand.h"
 #include "database/lib/PasswdCommand.h"
 #include "database/lib/PivotCommand.h"
 #include "database/lib/RowsCommand.h"
@@ -206,6 +207,12 @@ int dropUser(const DbAdminArgs &o, QTextStream &out, QTextStream &)
     return DropUserCommand(o.location(), o.connectionParams, o.positional.at(1), out);
 }
 
+int addUser(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return AddUserCommand(o.location(), o.connectionParams, o.positional.at(1), o.value(QStringLiteral("name")),
+                          o.value(QStringLiteral("group")), out);
+}
+
 int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return UsersCommand(o.location(), o.connectionParams, out);
@@ -340,6 +347,14 @@ const QList<Command> &Commands()
                         "                    (на терминале - дважды и без отображения), в командной строке не "
                         "указывается\n"),
          passwd},
+        {QStringLiteral("add-user"), 2, 2, {QStringLiteral("name"), QStringLiteral("group")}, {},
+         {QStringLiteral("name")},
+         QStringLiteral("  add-user МЕСТО ЛОГИН --name ИМЯ [--group ГРУППА]\n"
+                        "                    добавить пользователя без прав (права - в окне \"Права доступа\"); "
+                        "пароль читается со стандартного ввода,\n"
+                        "                    как в passwd; ГРУППА - название или путь от корня (\"Корень/Склад\"), "
+                        "по умолчанию корень\n"),
+         addUser},
         {QStringLiteral("users"), 1, 1, {}, {}, {},
          QStringLiteral("  users МЕСТО       пользователи с логинами, группами, правами на меню и меню \"Данные\"\n"),
          users},

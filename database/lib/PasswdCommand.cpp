@@ -15,25 +15,21 @@
 
 #include <QTextStream>
 
-namespace {
-
-QString readNewPassword(const QString &ALogin)
+QString ReadNewPassword(const QString &ALogin, const QString &ANotDone)
 {
     QString first;
     if (!SecretInput::ReadLine(QStringLiteral("Новый пароль пользователя \"%1\": ").arg(ALogin), first))
         RaiseErr(QStringLiteral("Новый пароль не получен: стандартный ввод пуст. Введите пароль на терминале или "
                                 "передайте его первой строкой стандартного ввода."));
     if (first.isEmpty())
-        RaiseErr(QStringLiteral("Пустой пароль не допускается. Пароль не изменён."));
+        RaiseErr(QStringLiteral("Пустой пароль не допускается. ") + ANotDone);
     if (SecretInput::IsTerminal()) {
         QString second;
         if (!SecretInput::ReadLine(QStringLiteral("Повторите пароль: "), second) || second != first)
-            RaiseErr(QStringLiteral("Пароли не совпадают. Пароль не изменён."));
+            RaiseErr(QStringLiteral("Пароли не совпадают. ") + ANotDone);
     }
     return first;
 }
-
-} // namespace
 
 int PasswdCommand(const QString &ALocation, const QStringList &AParams, const QString &ALogin, QTextStream &AOut)
 {
@@ -44,7 +40,7 @@ int PasswdCommand(const QString &ALocation, const QStringList &AParams, const QS
     QString usrName;
     const qint64 usrId = FindUserByLogin(db, ALogin, &usrName);
 
-    const QString password = readNewPassword(ALogin);
+    const QString password = ReadNewPassword(ALogin, QStringLiteral("Пароль не изменён."));
 
     TRecUsr rec;
     rec.SetObj(ObjList().GetObjByTable(QStringLiteral("USR")));

@@ -13,3 +13,8 @@ class QTextStream;
 // written then. On a server the user's own account (TDbAccounts) is created or gets the same password, with
 // its grants, in the same transaction. Returns the exit code.
 int PasswdCommand(const QString &ALocation, const QStringList &AParams, const QString &ALogin, QTextStream &AOut);
+
+// The new password of the user with that login, from standard input as `passwd` takes it (on a terminal: asked
+// twice without echo; from a pipe: the first line). Missing input, an empty password and two different answers
+// raise; ANotDone ends the message ("Пароль не изменён.").
+QString ReadNewPassword(const QString &ALogin, const QString &ANotDone);

@@ -36,6 +36,14 @@ TEST(DbAdminCatalogEdit, ObjectsAndFieldsFromTheCommandLine)
     ASSERT_FALSE(table.isEmpty()) << obj.out.toStdString();
     EXPECT_TRUE(obj.out.contains(QStringLiteral("Создан объект"))) << obj.out.toStdString();
     check("add-object");
+    // Whoever administers rights gets every flag on the new object, not only the row levels: import, export,
+    // filters, templates and duplicating work on it at once.
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select U.UOA_ADD + U.UOA_TREE + U.UOA_MENU + U.UOA_IMPORT + U.UOA_EXPORT + "
+                                              "U.UOA_TMDC + U.UOA_DOUBLE + U.UOA_ADVFLTR from UOA U join OBJ O on "
+                                              "O.OBJ_ID = U.OBJ_ID where U.USR_ID = 1 and O.OBJ_TABLE = '%1'")
+                                   .arg(table))
+                  .toInt(),
+              8);
 
     const DbAdminResult name = RunDbAdmin({QStringLiteral("add-field"), path, table, QStringLiteral("--name"),
                              QStringLiteral("Название"), QStringLiteral("--type"), QStringLiteral("Str"),

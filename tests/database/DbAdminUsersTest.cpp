@@ -261,3 +261,81 @@ TEST(DbAdminUsers, TheRowsOfTheUsersShowWhetherAPasswordIsSetButNeverItsHash)
     EXPECT_FALSE(r.out.contains(hash)) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\tadmin\t••••••\t"))) << r.out.toStdString();
 }
+
+TEST(DbAdminAddUser, AddsAUserWhoseLoginOpensWithThePipedPassword)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("adduser.fdb"));
+    CreateV20Database(path);
+    exec(path,
+         {QStringLiteral("update USRGRP set USRGRP_RGT = 4 where USRGRP_ID = 1"),
+          QStringLiteral("insert into USRGRP (USRGRP_ID, USRGRP_LFT, USRGRP_RGT, USRGRP_NAME) values (2, 2, 3, 'Склад')")});
+
+    const PipedResult r = runPiped({QStringLiteral("add-user"), path, QStringLiteral("clerk"), QStringLiteral("--name"),
+                                    QStringLiteral("Кладовщик"), QStringLiteral("--group"), QStringLiteral("Склад")},
+                                   "sklad-2024\n");
+    ASSERT_EQ(r.code, DbAdmin::Ok) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Пользователь \"Кладовщик\" (логин clerk) добавлен."))) << r.out.toStdString();
+    EXPECT_TRUE(loginAccepts(path, QStringLiteral("clerk"), QStringLiteral("sklad-2024")));
+    EXPECT_FALSE(loginAccepts(path, QStringLiteral("clerk"), QString()));
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select USRGRP_ID from USR where USR_LOGIN = 'clerk'")).toInt(), 2);
+    // A new user has no rights until the administrator gives them.
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select count(*) from UOA U join USR S on S.USR_ID = U.USR_ID "
+                                              "where S.USR_LOGIN = 'clerk'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select USR_ACC + USR_CONF + USR_ST from USR where USR_LOGIN = 'clerk'"))
+                  .toInt(),
+              0);
+
+    // Without --group the user goes into the root group; a path names a group exactly.
+    ASSERT_EQ(runPiped({QStringLiteral("add-user"), path, QStringLiteral("boss"), QStringLiteral("--name"),
+                        QStringLiteral("Начальник")},
+                       "x\n")
+                  .code,
+              DbAdmin::Ok);
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select USRGRP_ID from USR where USR_LOGIN = 'boss'")).toInt(), 1);
+    ASSERT_EQ(runPiped({QStringLiteral("add-user"), path, QStringLiteral("porter"), QStringLiteral("--name"),
+                        QStringLiteral("Грузчик"), QStringLiteral("--group"), QStringLiteral("Корень/Склад")},
+                       "y\n")
+                  .code,
+              DbAdmin::Ok);
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select USRGRP_ID from USR where USR_LOGIN = 'porter'")).toInt(), 2);
+}
+
+TEST(DbAdminAddUser, RefusalsAddNobody)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("adduser-refuse.fdb"));
+    CreateV20Database(path);
+    struct Case
+    {
+        const char *login;
+        const char *group;
+        QByteArray input;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"ADMIN", "", "secret\n", "Логин \"ADMIN\" уже есть у пользователя \"Администратор\"."},
+        {"clerk", "Нет такой", "secret\n", "Группа пользователей \"Нет такой\" не найдена."},
+        {"clerk", "", "", "Новый пароль не получен: стандартный ввод пуст."},
+        {"clerk", "", "\n", "Пустой пароль не допускается. Пользователь не добавлен."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        QStringList args{QStringLiteral("add-user"), path, QString::fromUtf8(c.login), QStringLiteral("--name"),
+                         QStringLiteral("Кто-то")};
+        if (*c.group)
+            args << QStringLiteral("--group") << QString::fromUtf8(c.group);
+        const PipedResult r = runPiped(args, c.input);
+        EXPECT_EQ(r.code, DbAdmin::Failed);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Ошибка: ") + QString::fromUtf8(c.message))) << r.err.toStdString();
+    }
+    EXPECT_EQ(QueryValue(path, QStringLiteral("select count(*) from USR")).toInt(), 1);
+    // The password never comes from the command line, and the name is required.
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("add-user"), path, QStringLiteral("clerk"), QStringLiteral("secret"),
+                          QStringLiteral("--name"), QStringLiteral("Кто-то")})
+                  .code,
+              DbAdmin::Usage);
+    EXPECT_EQ(RunDbAdmin({QStringLiteral("add-user"), path, QStringLiteral("clerk")}).code, DbAdmin::Usage);
+}
