@@ -177,7 +177,8 @@ TEST_F(PnExportTest, EncodingFollowsTheSystemUntilChosenAndATypedPathIsUsed)
     Prepare(fm, tbl);
     TPnExport *pn = fm.PnExport();
     const QString folder = QFileInfo(db.path).absolutePath();
-    const QString path = QDir(folder).filePath(QStringLiteral("набрано.txt"));
+    // Typed key by key (the test's key events carry ASCII letters only).
+    const QString path = QDir(folder).filePath(QStringLiteral("typed.txt"));
     pn->FileEdit()->setFocus();
     QTest::keyClicks(pn->FileEdit(), path);
     pn->ExportBotBtn()->click();

@@ -3,6 +3,7 @@
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
+#include "client/engine/AutoViewCrd.h"
 #include "client/engine/Rec.h"
 #include "client/workspace/DatePicker.h"
 #include "client/workspace/FmCrd.h"
@@ -15,10 +16,12 @@
 #include "client/workspace/WinCtrlPas.h"
 #include "foundation/DateSerial.h"
 #include "tests/engine/EngineDb.h"
+#include "tests/engine/UserObjects.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
@@ -107,6 +110,86 @@ TEST_F(FmCrdTest, CardIsBuiltAsStored)
     EXPECT_EQ(pn->height(), int(crd->HeightAtr()));
     EXPECT_EQ(fm->HeightDet(), int(crd->HeightDet()));
     grab(fm.get(), "card_order");
+    fm->hide();
+}
+
+TEST_F(FmCrdTest, CaptionsNeverCoverTheirControls)
+{
+    // Long captions ("Название во множественном числе" on the object card) get room: their controls move right and
+    // the card widens; cards whose captions fit stay as stored.
+    const struct
+    {
+        const char *table;
+        bool widens;
+    } cases[] = {{"OBJ", true}, {"FLD", false}, {"ORD", false}, {"CLIENT", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        auto fm = CrdCreate(obj(c.table), cmEdit);
+        fm->Init();
+        fm->show();
+        QApplication::processEvents();
+        std::function<void(TWinCtrl *)> check = [&](TWinCtrl *AParent) {
+            for (int i = 0; i < AParent->Count(); ++i) {
+                TWinCtrl *w = AParent->Items(i);
+                QLabel *l = w->LabelControl();
+                QWidget *ctl = w->WinControl();
+                if (l && ctl && w->CtrlType() != ctLabel && l->isVisible() && ctl->parentWidget() == l->parentWidget()) {
+                    const QRect lr(l->pos(), l->sizeHint()), cr = ctl->geometry();
+                    if (lr.top() < cr.bottom() && lr.bottom() > cr.top() && lr.left() < cr.left())
+                        EXPECT_LT(lr.right(), cr.left()) << l->text().toStdString();
+                    EXPECT_LE(cr.right(), fm->PnCtrl()->width()) << l->text().toStdString();
+                }
+                check(w);
+            }
+        };
+        check(fm->PnCtrl()->RootWinCtrl());
+        EXPECT_EQ(fm->width() > int(fm->Crd()->Width()), c.widens) << fm->width();
+        grab(fm.get(), (QStringLiteral("card_captions_") + QString::fromLatin1(c.table)).toLatin1().constData());
+        fm->hide();
+    }
+}
+
+TEST(FmCrdNewRecord, AnEmptyDateOfANewRecordIsTickedByItsBox)
+{
+    // An object made in the configurator, its card made for it; a new record: each date box ticks with one click
+    // and the record takes the common clock's day.
+    UserObjects u;
+    ScriptedDialogs dialogs;
+    const qint64 proj = u.AddObj(QStringLiteral("PROJ"), QStringLiteral("Проект"));
+    const qint64 flds[] = {
+        u.AddFld(proj, QStringLiteral("PROJ_NAME"), QStringLiteral("Str"), QStringLiteral("Название"), 50),
+        u.AddFld(proj, QStringLiteral("PROJ_START"), QStringLiteral("Date"), QStringLiteral("Начало")),
+        u.AddFld(proj, QStringLiteral("PROJ_DUE"), QStringLiteral("DateTime"), QStringLiteral("Срок"))};
+    // The card the configurator makes for a new object.
+    if (!DB().ActiveTransaction())
+        DB().StartTransaction();
+    AutoViewCrd::Create(proj, QStringLiteral("Проект"));
+    for (const qint64 fld : flds)
+        AutoViewCrd::AddFld(fld, nullptr);
+    u.Commit();
+    ObjList().LoadUOA(u.db.CurrentUserId, Variant::null());
+    auto fm = CrdCreate(u.Catalog().GetObjById(proj), cmAdd);
+    fm->Init();
+    fm->SetDefaultValues(nullptr, Variant::null());
+    fm->show();
+    QApplication::processEvents();
+    for (const char *field : {"PROJ_START", "PROJ_DUE"}) {
+        SCOPED_TRACE(field);
+        TWinCtrl *w = fm->PnCtrl()->GetWinCtrlByField(QString::fromLatin1(field));
+        ASSERT_NE(w, nullptr);
+        auto *picker = qobject_cast<TDatePicker *>(w->WinControl());
+        ASSERT_NE(picker, nullptr);
+        EXPECT_FALSE(picker->Checked());
+        EXPECT_TRUE(w->Value().isNull());
+        // Clicked where a user clicks: on the box as the card shows it.
+        const QPoint at = picker->CheckBox()->mapTo(fm.get(), picker->CheckBox()->rect().center());
+        QWidget *hit = fm->childAt(at);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(fm.get(), at));
+        EXPECT_TRUE(picker->Checked()) << hit->metaObject()->className();
+        EXPECT_FALSE(w->Value().isNull());
+        EXPECT_EQ(DateSerial::toDate(fm->PnCtrl()->Rec()->RecItemByFld(w->Fld())->Value().toDateTime()), u.Now.date());
+    }
     fm->hide();
 }
 
