@@ -84,6 +84,7 @@ private:
     void Update18to19(bool &ASafe);
     void Update19to20(bool &ASafe);
     void Update20to21(bool &ASafe);
+    void Update21to22(bool &ASafe);
 
     // Ends a part of the step: records how many parts are done, commits (schema changes become usable) and starts
     // the next transaction; from here on a failure can no longer be rolled back completely. A part that an

@@ -7,11 +7,13 @@
 #include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/HistTrigger.h"
 #include "client/core/SqlIdent.h"
 #include "client/engine/AutoViewCrd.h"
 #include "client/engine/CatalogRows.h"
 #include "client/engine/FldUsage.h"
 #include "client/engine/FrmlSave.h"
+#include "client/engine/History.h"
 #include "client/engine/RecFld.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -205,6 +207,9 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
     ARec.FrmlModified = false;
     if (fld->Notice() != noticeOld && NoticeFldsChanged())
         NoticeFldsChanged()(false);
+    // A new column is recorded once it is committed.
+    if (isNew && !virt && obj->Hist())
+        THistory::SyncTrigger(obj->Id());
     return fld;
 }
 
@@ -259,8 +264,12 @@ void DeleteFld(TFld *AFld)
     TDB &db = DB();
     if (AFld->Notice() && NoticeFldsChanged())
         NoticeFldsChanged()(true);
-    if (!AFld->Virt())
+    if (!AFld->Virt()) {
+        // The history trigger lets go of the column first; the history written for it stays.
+        if (AFld->Obj()->Hist())
+            THistTrigger::Create(db, AFld->Obj()->Id(), AFld->Id());
         db.DropField(AFld->Obj()->Table(), AFld->Field());
+    }
     AutoViewCrd::RemoveFld(AFld->Id());
     db.DelRows(QStringLiteral("FLD"), {QStringLiteral("FLD_ID")}, {AFld->Id()});
 }
