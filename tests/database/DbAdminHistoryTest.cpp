@@ -68,7 +68,8 @@ TEST(DbAdminHistory, TheSwitchFollowsObjectsAndFields)
     const DbAdminResult fld = RunDbAdmin({Arg("add-field"), path, table, Arg("--name"), Arg("Адрес"), Arg("--type"),
                                           Arg("Str"), Arg("--size"), Arg("40")});
     ASSERT_EQ(fld.code, DbAdmin::Ok) << fld.err.toStdString();
-    const QString column = QueryValue(path, QStringLiteral("select FLD_FIELD from FLD where FLD_NAME = 'Адрес'")).toString();
+    const QString column = QueryValue(path, QStringLiteral("select F.FLD_FIELD from FLD F join OBJ O on O.OBJ_ID = F.OBJ_ID "
+                                                    "where O.OBJ_NAME = 'Склад' and F.FLD_NAME = 'Адрес'")).toString();
     ExecSql(path, QStringLiteral("insert into %1 (%2, %3) values (1, 'Тверь')")
                       .arg(table, QueryValue(path, QStringLiteral("select F.FLD_FIELD from FLD F join OBJ O on "
                                                                   "O.OBJ_ID = F.OBJ_ID where O.OBJ_NAME = 'Склад' "
