@@ -52,6 +52,9 @@ public:
     void SetCopyGrd(const QString &AGroup) { Set(QStringLiteral("OBJ_COPYGRP"), AGroup); }
     bool FetchAll() const { return BoolOf(QStringLiteral("OBJ_FETCHALL")); }
     void SetFetchAll(bool AValue) { Set(QStringLiteral("OBJ_FETCHALL"), AValue); }
+    // The switch "Вести историю" (OBJ_HIST): the object's changes are kept by its history trigger. False in a
+    // catalog without the column.
+    bool Hist() const { return IndexOf(QStringLiteral("OBJ_HIST")) >= 0 && BoolOf(QStringLiteral("OBJ_HIST")); }
 
     // The field of type ftPK (the last one read when there are several); its column names the object's sequence.
     TFld *PKFld = nullptr;

@@ -2,6 +2,7 @@
 
 #include "client/catalog/SampleTmplDoc.h"
 #include "client/catalog/TmplDocView.h"
+#include "client/core/HistTrigger.h"
 #include "client/core/UpgradeBackup.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -143,7 +144,7 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update9to10, &TUpdateDB::Update10to11, &TUpdateDB::Update11to12, &TUpdateDB::Update12to13,
         &TUpdateDB::Update13to14, &TUpdateDB::Update14to15, &TUpdateDB::Update15to16, &TUpdateDB::Update16to17,
         &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
-        &TUpdateDB::Update21to22, &TUpdateDB::Update22to23,
+        &TUpdateDB::Update21to22, &TUpdateDB::Update22to23, &TUpdateDB::Update23to24,
     };
     // Before the step begins: the steps before it committed, UpdateStatus is "0".
     StopPoint(AVer, -1);
@@ -1212,6 +1213,42 @@ void TUpdateDB::Update22to23(bool &)
     // The owner manages the accounts and grants with the database's administrator role.
     const QString owner = SelectOne(QStringLiteral("select trim(CURRENT_USER) from RDB$DATABASE")).toString();
     ExecDDL(QStringLiteral("grant RDB$ADMIN to \"%1\"").arg(QString(owner).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+}
+
+void TUpdateDB::Update23to24(bool &ASafe)
+{
+    // The change history: one row per changed field, written by the triggers of the objects that keep it.
+    if (Todo()) {
+        ExecDDL(QStringLiteral("create table HIST (") + CRLF +
+                QStringLiteral("    HIST_ID bigint not null,") + CRLF +
+                QStringLiteral("    HIST_MOMENT timestamp not null,") + CRLF +
+                QStringLiteral("    HIST_USER varchar(255) character set UTF8,") + CRLF +
+                QStringLiteral("    OBJ_ID integer not null,") + CRLF +
+                QStringLiteral("    HIST_ROW integer not null,") + CRLF +
+                QStringLiteral("    FLD_ID integer,") + CRLF +
+                QStringLiteral("    HIST_KIND char(1) not null,") + CRLF +
+                QStringLiteral("    HIST_OLD varchar(4000) character set UTF8,") + CRLF +
+                QStringLiteral("    HIST_NEW varchar(4000) character set UTF8,") + CRLF +
+                QStringLiteral("    constraint PK_HIST_ID primary key (HIST_ID))"));
+        ExecDDL(QStringLiteral("create sequence HIST_ID"));
+        ExecDDL(QStringLiteral("create index HIST_OBJ_ROW on HIST (OBJ_ID, HIST_ROW, HIST_MOMENT)"));
+        const qint64 hist = AddFld(QStringLiteral("OBJ"), QStringLiteral("OBJ_HIST"), QStringLiteral("Вести историю"),
+                                   ObjObj, true, ftBool, true, true, 1, false, false);
+        InsFldCtrl(hist, ctCheckBox, CrdObj, 20, 206, -1);
+        InsFldCtrl(hist, ctCheckBox, CrdObjDev, 26, 272, -1);
+    }
+    CommitPart(ASafe);
+
+    m_db.ExecSQL(QStringLiteral("update OBJ set OBJ_HIST = 0"), {});
+    // The sample application keeps the history of its orders, payments and clients.
+    for (const char *table : {"ORD", "PAYMENT", "CLIENT"}) {
+        const Variant id = SelectOne(QStringLiteral("select OBJ_ID from OBJ where OBJ_TABLE = :OBJ_TABLE"),
+                                     {{QStringLiteral("OBJ_TABLE"), QString::fromLatin1(table)}});
+        if (id.isEmpty())
+            continue;
+        m_db.ExecSQL(QStringLiteral("update OBJ set OBJ_HIST = 1 where OBJ_ID = %d"), {id.toInt()}, 1);
+        THistTrigger::Create(m_db, id.toInt());
+    }
 }
 
 void InstallCatalogUpgrade(TDB &db)

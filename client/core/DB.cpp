@@ -3,6 +3,7 @@
 #include "client/core/AfterCommit.h"
 #include "client/core/CliCon.h"
 #include "client/core/ClientSettings.h"
+#include "client/core/HistTrigger.h"
 #include "client/core/UpgradeBackup.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
@@ -522,6 +523,9 @@ bool TDB::Login(const Variant &ALog, const Variant &APas)
     if (found) {
         CurrentUserId = q.field(0).toInt();
         CurrentUserName = q.field(1).toString();
+        q.close();
+        THistTrigger::SetUser(*this, ALog.toString());
+        return true;
     } else {
         CurrentUserId = 0;
         CurrentUserName.clear();

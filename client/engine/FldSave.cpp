@@ -7,11 +7,13 @@
 #include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/HistTrigger.h"
 #include "client/core/SqlIdent.h"
 #include "client/engine/AutoViewCrd.h"
 #include "client/engine/CatalogRows.h"
 #include "client/engine/FldUsage.h"
 #include "client/engine/FrmlSave.h"
+#include "client/engine/History.h"
 #include "client/engine/RecFld.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -278,6 +280,9 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
     ARec.FrmlModified = false;
     if (fld->Notice() != noticeOld && NoticeFldsChanged())
         NoticeFldsChanged()(false);
+    // A new column is recorded once it is committed.
+    if (isNew && !virt && obj->Hist())
+        THistory::SyncTrigger(obj->Id());
     return fld;
 }
 
@@ -301,8 +306,12 @@ void DeleteFld(TFld *AFld)
     // A link's cascade-delete trigger reads the column: it goes first, as when the link card deletes the link.
     if (const TDep *dep = AFld->Obj()->ParentList.GetByFld(AFld); dep && dep->DelTr())
         db.DropFKTrigger(dep->ParentObj()->Table(), AFld->Obj()->Table());
-    if (!AFld->Virt())
+    if (!AFld->Virt()) {
+        // The history trigger lets go of the column first; the history written for it stays.
+        if (AFld->Obj()->Hist())
+            THistTrigger::Create(db, AFld->Obj()->Id(), AFld->Id());
         db.DropField(AFld->Obj()->Table(), AFld->Field());
+    }
     AutoViewCrd::RemoveFld(AFld->Id());
     db.DelRows(QStringLiteral("FLD"), {QStringLiteral("FLD_ID")}, {AFld->Id()});
 }

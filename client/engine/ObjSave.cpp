@@ -8,11 +8,13 @@
 #include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/HistTrigger.h"
 #include "client/core/SqlIdent.h"
 #include "client/engine/AutoViewCrd.h"
 #include "client/engine/CatalogRows.h"
 #include "client/engine/FldSave.h"
 #include "client/engine/FldUsage.h"
+#include "client/engine/History.h"
 #include "client/engine/RecFld.h"
 #include "client/engine/RecObj.h"
 #include "foundation/ExceptionPos.h"
@@ -253,6 +255,11 @@ TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::func
                      reasons.join(QStringLiteral("\r\n")));
     }
 
+    const bool histOld = existing && existing->Hist();
+    // The history trigger lets go of the hierarchy's link column before the column is dropped.
+    if (treeLink && histOld)
+        InChangeTransaction(db, [&] { THistTrigger::Create(db, existing->Id(), treeLink->ChildFld()->Id()); });
+
     Hierarchy hierarchy;
     db.StartTransaction();
     try {
@@ -318,6 +325,9 @@ TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::func
             throw;
         }
     }
+    // The trigger names the committed columns: the new table's, the hierarchy's link.
+    if (obj->Hist() != histOld || (obj->Hist() && treeChanged))
+        THistory::SyncTrigger(obj->Id());
     if (ObjListChanged())
         ObjListChanged()();
     return obj;

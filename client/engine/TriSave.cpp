@@ -5,6 +5,7 @@
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
+#include "client/engine/History.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 #include "foundation/DBFactory.h"
@@ -289,6 +290,9 @@ qint64 SaveTri(const TTriSpec &ATri, const std::function<qint64()> &APost)
     addCount(ATri.S2Fld, "FLD_TRISRC2", 1);
     if (TriIsReplacing(ATri.TriType))
         ATri.DFld->SetTriDst1(true);
+    // The destination's changes are the trigger's from now on.
+    if (ATri.DFld->Obj()->Hist())
+        THistory::SyncTrigger(ATri.DFld->Obj()->Id());
     return id;
 }
 
@@ -347,6 +351,8 @@ void AfterDeleteTri(const TTriRow &ATri)
     addCount(ATri.S2Fld, "FLD_TRISRC2", -1);
     if (TriIsReplacing(ATri.TriType) && ATri.DFld)
         ATri.DFld->SetTriDst1(false);
+    if (ATri.DFld && ATri.DFld->Obj()->Hist())
+        THistory::SyncTrigger(ATri.DFld->Obj()->Id());
 }
 
 void DropTri(qint64 ATriId, bool ARecalc)

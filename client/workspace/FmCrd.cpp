@@ -9,6 +9,7 @@
 #include "client/engine/Rec.h"
 #include "client/workspace/CenterForm.h"
 #include "client/workspace/FmCrdUsr.h"
+#include "client/workspace/FmHist.h"
 #include "client/workspace/PnBotBtns.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/VT.h"
@@ -16,10 +17,12 @@
 #include "client/workspace/WinDetBk.h"
 #include "foundation/Abort.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/MsgDlg.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QToolTip>
 
 namespace {
@@ -47,6 +50,20 @@ TFmCrd::TFmCrd(TObj *AObj, TCardMode ACardMode)
     : TForm(nullptr), FObj(AObj), FCardMode(ACardMode), FCrd(std::make_unique<TCrd>(AObj))
 {
     FormInit(this, true);
+    // Ctrl+H: the record's change history; a change put back there is read into the card again.
+    if (ACardMode == cmEdit && AObj->Hist()) {
+        auto *history = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+        connect(history, &QShortcut::activated, this, [this] {
+            try {
+                TFmHist dlg(FObj, RecId(), this);
+                dlg.OnChanged = [this] { SetRecId(RecId()); };
+                dlg.Fill();
+                dlg.ShowModal();
+            } catch (...) {
+                ShowException(std::current_exception(), this);
+            }
+        });
+    }
 }
 
 TFmCrd::~TFmCrd()

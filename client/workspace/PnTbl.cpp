@@ -19,6 +19,8 @@
 #include "client/engine/RecItem.h"
 #include "client/engine/SQL.h"
 #include "client/engine/Tbl.h"
+#include "client/workspace/FmHist.h"
+#include "client/workspace/FmHistDel.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/WinCtrl.h"
@@ -33,6 +35,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 
 namespace {
@@ -245,7 +248,31 @@ void TPnTbl::BuildToolBar()
     const bool exportR = right(&TUOA::Export) && ExportEditor();
     const bool tmplDoc = right(&TUOA::TmplDoc) && TmplDocEditor();
     const bool dbl = right(&TUOA::Double);
-    if (import || exportR || tmplDoc || dbl) {
+    const bool hist = obj->Hist();
+    const auto openHist = [this] {
+        if (RecId().isNull())
+            RaiseErr(QStringLiteral("Запись не выделена."), this);
+        TFmHist dlg(Obj(), RecId().toInt(), this);
+        dlg.OnChanged = [this] { Reopen(); };
+        dlg.Fill();
+        dlg.ShowModal();
+    };
+    auto *histKey = findChild<QShortcut *>(QStringLiteral("histShortcut"));
+    if (hist && !histKey) {
+        histKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+        histKey->setObjectName(QStringLiteral("histShortcut"));
+        histKey->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(histKey, &QShortcut::activated, this, [this, openHist] {
+            try {
+                openHist();
+            } catch (...) {
+                ShowException(std::current_exception(), this);
+            }
+        });
+    } else if (!hist && histKey) {
+        delete histKey;
+    }
+    if (import || exportR || tmplDoc || dbl || hist) {
         TMyToolBtn *more = m_toolBar->AddBtnSubmenu(TBtnType::btMore, QStringLiteral("Еще"), {});
         if (import)
             m_toolBar->AddBtn(TBtnType::btOther, QStringLiteral("Импорт"), [this](QObject *) {
@@ -272,6 +299,16 @@ void TPnTbl::BuildToolBar()
         if (dbl)
             m_toolBar->AddBtn(TBtnType::btOther, QStringLiteral("Дублировать"), [this](QObject *) { Duplicate(); },
                               more);
+        if (hist) {
+            m_toolBar->AddBtn(TBtnType::btOther, QStringLiteral("История"), [openHist](QObject *) { openHist(); },
+                              more);
+            m_toolBar->AddBtn(TBtnType::btOther, QStringLiteral("Удаленные записи"), [this](QObject *) {
+                TFmHistDel dlg(Obj(), this);
+                dlg.OnChanged = [this] { Reopen(); };
+                dlg.Fill();
+                dlg.ShowModal();
+            }, more);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "database/lib/CatalogSession.h"
 
 #include "client/catalog/ObjList.h"
+#include "client/core/HistTrigger.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -37,6 +38,7 @@ void TCatalogSession::SignInAs(const QString &ALogin)
         db.CurrentUserId = q->field(0).toInt();
         db.CurrentUserName = q->field(1).toString();
     }
+    THistTrigger::SetUser(db, ALogin);
     ObjList().LoadUOA(db.CurrentUserId, Variant::null());
 }
 

@@ -10,6 +10,7 @@
 #include "database/lib/ExportCommand.h"
 #include "database/lib/FieldCommands.h"
 #include "database/lib/FillCommand.h"
+#include "database/lib/HistoryCommands.h"
 #include "database/lib/ImportCommand.h"
 #include "database/lib/NoticesCommand.h"
 #include "database/lib/ObjectCommands.h"
@@ -156,7 +157,30 @@ int pivot(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 int addObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return AddObjectCommand(o.location(), o.connectionParams, o.value(QStringLiteral("name")),
-                            o.value(QStringLiteral("name2")), o.has(QStringLiteral("tree")), out);
+                            o.value(QStringLiteral("name2")), o.has(QStringLiteral("tree")), out,
+                            o.has(QStringLiteral("history")));
+}
+
+int history(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return HistoryCommand(o.location(), o.connectionParams, o.positional.at(1),
+                          o.positional.size() > 2 ? o.positional.at(2) : QString(), o.value(QStringLiteral("since")),
+                          o.value(QStringLiteral("as")), out);
+}
+
+int historyPurge(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return HistoryPurgeCommand(o.location(), o.connectionParams, o.value(QStringLiteral("before")), out);
+}
+
+int historyOn(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return HistorySwitchCommand(o.location(), o.connectionParams, o.positional.at(1), true, out);
+}
+
+int historyOff(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return HistorySwitchCommand(o.location(), o.connectionParams, o.positional.at(1), false, out);
 }
 
 int dropObject(const DbAdminArgs &o, QTextStream &out, QTextStream &)
@@ -309,13 +333,31 @@ const QList<Command> &Commands()
          QStringLiteral("  notices МЕСТО --as ЛОГИН\n"
                         "                    показать наступившие напоминания пользователя\n"),
          NoticesCommand},
-        {QStringLiteral("add-object"), 1, 1, {QStringLiteral("name"), QStringLiteral("name2")}, {QStringLiteral("tree")},
-         {QStringLiteral("name")},
-         QStringLiteral("  add-object МЕСТО --name ИМЯ [--name2 ИМЯ2] [--tree]\n"
+        {QStringLiteral("add-object"), 1, 1, {QStringLiteral("name"), QStringLiteral("name2")},
+         {QStringLiteral("tree"), QStringLiteral("history")}, {QStringLiteral("name")},
+         QStringLiteral("  add-object МЕСТО --name ИМЯ [--name2 ИМЯ2] [--tree] [--history]\n"
                         "                    создать объект (таблица TBL<код>, ключ FLD<код>); ИМЯ2 - название во "
                         "множественном числе;\n"
-                        "                    --tree - справочник с иерархией\n"),
+                        "                    --tree - справочник с иерархией; --history - вести историю изменений\n"),
          addObject},
+        {QStringLiteral("history"), 2, 3, {QStringLiteral("since"), QStringLiteral("as")}, {}, {},
+         QStringLiteral("  history МЕСТО ТАБЛИЦА [ИД] [--since ДАТА] [--as ЛОГИН]\n"
+                        "                    история изменений записи (или всех записей) в тексте UTF-8 с табуляциями, "
+                        "новые сначала;\n"
+                        "                    с --as - только то, что пользователь может видеть\n"),
+         history},
+        {QStringLiteral("history-purge"), 1, 1, {QStringLiteral("before")}, {}, {QStringLiteral("before")},
+         QStringLiteral("  history-purge МЕСТО --before ДАТА\n"
+                        "                    удалить историю изменений старше даты (частями)\n"),
+         historyPurge},
+        {QStringLiteral("history-on"), 2, 2, {}, {}, {},
+         QStringLiteral("  history-on МЕСТО ТАБЛИЦА\n"
+                        "                    вести историю изменений записей объекта\n"),
+         historyOn},
+        {QStringLiteral("history-off"), 2, 2, {}, {}, {},
+         QStringLiteral("  history-off МЕСТО ТАБЛИЦА\n"
+                        "                    больше не вести историю объекта (записанная история сохраняется)\n"),
+         historyOff},
         {QStringLiteral("drop-object"), 2, 2, {}, {}, {},
          QStringLiteral("  drop-object МЕСТО ТАБЛИЦА\n"
                         "                    удалить объект с его таблицей (отказ со списком мест, где он используется)\n"),

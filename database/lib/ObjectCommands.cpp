@@ -13,7 +13,7 @@
 #include <QTextStream>
 
 int AddObjectCommand(const QString &ALocation, const QStringList &AParams, const QString &AName,
-                     const QString &AName2, bool ATree, QTextStream &AOut)
+                     const QString &AName2, bool ATree, QTextStream &AOut, bool AHistory)
 {
     TCatalogSession session(ALocation, AParams);
     TRecObj rec;
@@ -27,6 +27,8 @@ int AddObjectCommand(const QString &ALocation, const QStringList &AParams, const
         rec.RecItemByField(QStringLiteral("OBJ_REF"))->SetValue(true);
         rec.RecItemByField(QStringLiteral("OBJ_HASTREE"))->SetValue(true);
     }
+    if (AHistory)
+        rec.RecItemByField(QStringLiteral("OBJ_HIST"))->SetValue(true);
     rec.RecItemByField(QStringLiteral("OBJ_NAME"))->CheckEmpty();
     TObj *obj = SaveObj(rec);
     AOut << QStringLiteral("Создан объект %1 \"%2\": таблица %3, ключевое поле %4 (столбец %5).")
@@ -35,6 +37,8 @@ int AddObjectCommand(const QString &ALocation, const QStringList &AParams, const
                 .arg(obj->PKFld->Id())
                 .arg(obj->PKFld->Field())
          << Qt::endl;
+    if (AHistory)
+        AOut << QStringLiteral("История изменений записей ведется.") << Qt::endl;
     if (ATree) {
         TDep *link = obj->GetObjTreeLink();
         TObj *tree = link->ParentObj();

@@ -372,8 +372,9 @@ QStringList SchemaCheck::Run()
             diffs << QStringLiteral("Таблица %1: нет последовательности %2.").arg(table, key);
     }
     const QSet<QString> objTableSet(objTables.cbegin(), objTables.cend());
+    // HIST is the change history the objects' triggers write, not an object of its own.
     for (auto it = tables.cbegin(); it != tables.cend(); ++it)
-        if (!objTableSet.contains(it.key()))
+        if (!objTableSet.contains(it.key()) && it.key() != QLatin1String("HIST"))
             diffs << QStringLiteral("Таблица %1 не описана в каталоге.").arg(it.key());
     for (auto it = primaryKeys.cbegin(); it != primaryKeys.cend(); ++it) {
         const QString table = it.value().section(u'.', 0, 0);

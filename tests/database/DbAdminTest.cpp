@@ -33,7 +33,7 @@ TEST(SchemaCheck, FindsEveryPlantedDifference)
         const char *plant;
         const char *report;  // a part of the one line expected
     } cases[] = {
-        {"alter table CLIENT drop CLIENT_EMAIL", "(CLIENT.CLIENT_EMAIL): нет столбца"},
+        {"alter table GOODS drop GOODS_ART", "(GOODS.GOODS_ART): нет столбца"},
         {"alter table CLIENT alter CLIENT_PHONE type varchar(60)", "ожидается varchar(50) UTF8 UNICODE_CI, в базе varchar(60)"},
         {"alter table CLIENT add CLIENT_FAX varchar(20)", "Столбец CLIENT.CLIENT_FAX не описан"},
         {"update FLD set FLD_NOTNULL = 1 where FLD_FIELD = 'CLIENT_PHONE'", "(CLIENT.CLIENT_PHONE): в каталоге обязательное"},
@@ -129,7 +129,7 @@ TEST(DbAdmin, ExitCodes)
     CreateV20Database(v20);
     const QString broken = dir.filePath(QStringLiteral("broken.fdb"));
     CreateV20Database(broken);
-    ExecSql(broken, QStringLiteral("alter table CLIENT drop CLIENT_ADDR"));
+    ExecSql(broken, QStringLiteral("alter table GOODS drop GOODS_UNIT"));
 
     const struct {
         QStringList args;
