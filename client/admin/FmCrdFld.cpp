@@ -52,7 +52,9 @@ void TFmCrdFld::Save()
 void TFmCrdFld::OfferDefaults(TFld *AFld)
 {
     // A field of an object whose view and card were made by hand shows nowhere until it is placed there.
-    const AutoViewCrd::TDefaults missing = AutoViewCrd::MissingDefaults(AFld->Id());
+    // The catalog is read on the change transaction, which sees what the save has just committed.
+    AutoViewCrd::TDefaults missing;
+    InChangeTransaction(DB(), [&] { missing = AutoViewCrd::MissingDefaults(AFld->Id()); });
     if (!missing.Any())
         return;
     if (MsgDlg(Format(QStringLiteral("Добавить поле \"%s\" в таблицу и карточку объекта по умолчанию?"), {AFld->Name()}),

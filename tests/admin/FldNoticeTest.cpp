@@ -49,6 +49,8 @@ protected:
         whenId = u.AddFld(taskId, QStringLiteral("TASK_WHEN"), QStringLiteral("DateTime"), QStringLiteral("Когда"));
         dayId = u.AddFld(taskId, QStringLiteral("TASK_DAY"), QStringLiteral("Date"), QStringLiteral("День"));
         nameId = u.AddFld(taskId, QStringLiteral("TASK_NAME"), QStringLiteral("Str"), QStringLiteral("Название"), 50);
+        // Reminders count the rows the user may read, as the object's grid lists them.
+        u.AddUOA(taskId, QStringLiteral("Full"), QStringLiteral("Full"), true);
         u.Commit();
         const double hourAgo = DateSerial::fromDateTime(QDateTime::currentDateTime().addSecs(-3600));
         u.Exec(QStringLiteral("insert into TASK (TASK_ID, TASK_NAME, TASK_WHEN) values (gen_id(TASK_ID, 1), 'Позвонить', "
