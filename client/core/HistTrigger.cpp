@@ -124,6 +124,9 @@ void THistTrigger::Create(TDB &ADB, qint64 AObjId, qint64 AExceptFldId)
     if (key.isEmpty())
         RaiseErrFmt(QStringLiteral("У объекта \"%s\" нет ключевого поля."), {table});
     execDDL(ADB, Text(AObjId, table, key, columns));
+    // The trigger writes the history whoever changes the row: a person's own account has no rights on HIST.
+    execDDL(ADB, QStringLiteral("grant insert on HIST to trigger ") + Name(AObjId));
+    execDDL(ADB, QStringLiteral("grant usage on sequence HIST_ID to trigger ") + Name(AObjId));
 }
 
 void THistTrigger::Drop(TDB &ADB, qint64 AObjId)

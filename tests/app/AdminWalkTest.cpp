@@ -210,7 +210,13 @@ TEST(AdminWalk, TheAdministratorsFirstApplication)
     // The clients get the count of their projects: the field first, then its trigger from the field card's count.
     conf->PnTblObj->Open(clients->Id());
     ASSERT_TRUE(WaitFor([&] { return conf->CurrentObj() == clients; }));
+    // The clients' view and card were made by hand: the new field is offered for them; the walk places it itself.
+    dialogs.answers << mrNo;
     addField(conf, QStringLiteral("Проектов"), ftInteg);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message,
+              QStringLiteral("Добавить поле \"Проектов\" в таблицу и карточку объекта по умолчанию?"));
+    dialogs.shown.clear();
     TFld *count = fldNamed(clients, QStringLiteral("Проектов"));
     ASSERT_NE(count, nullptr);
     TDep *byClient = projects->ParentList.GetByFld(client);

@@ -546,7 +546,7 @@ TEST_F(PersonAccount, TheDatabaseRefusesWhatThePersonsRightsDoNotAllowAndTheTrig
     for (const Case &c : cases) {
         const QString error = AsAccount(account, password, QString::fromUtf8(c.sql));
         if (c.allowed)
-            EXPECT_EQ(error, QString()) << c.sql;
+            EXPECT_TRUE(error.isEmpty()) << c.sql << ": " << error.toStdString();
         else
             EXPECT_TRUE(error.contains(QStringLiteral("no permission"))) << c.sql << ": " << error.toStdString();
     }
