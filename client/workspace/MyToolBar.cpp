@@ -108,11 +108,26 @@ TMyToolBtn *TMyToolBar::add(TMyToolBtn *item, TMyToolBtn *parentBtn)
         button->setPopupMode(item->property("dropdownCombo").toBool() ? QToolButton::MenuButtonPopup
                                                                       : QToolButton::InstantPopup);
         item->Button = button;
-        addWidget(button);
+        item->ButtonAction = addWidget(button);
     } else {
         addAction(item);
     }
     return item;
+}
+
+void TMyToolBar::RemoveItemsFrom(int AFirst)
+{
+    while (m_items.size() > std::max(AFirst, 0)) {
+        TMyToolBtn *item = m_items.takeLast();
+        // A submenu's button sits on the bar as a widget action of its own; removing only the item would leave the
+        // button behind, and every rebuild would add another one.
+        if (item->ButtonAction) {
+            removeAction(item->ButtonAction);
+            item->ButtonAction->deleteLater(); // owns the button
+        }
+        removeAction(item);
+        item->deleteLater();
+    }
 }
 
 TMyToolBtn *TMyToolBar::AddBtn(TBtnType ABtnType, const QString &ACapt, TNotifyEvent AOnClick, TMyToolBtn *AParentBtn)

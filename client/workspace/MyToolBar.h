@@ -30,8 +30,9 @@ public:
     // Submenus hold their items here, in order; empty for buttons and separators.
     QList<TMyToolBtn *> Items;
     QMenu *Menu = nullptr;
-    // The tool button showing a top-level item, when it has one of its own.
+    // The tool button showing a top-level item, when it has one of its own, and the bar's action holding it.
     QToolButton *Button = nullptr;
+    QAction *ButtonAction = nullptr;
 
     // Runs the bar's OnBtnClick and then the item's own OnClick; an error is shown, not passed on.
     void Click();
@@ -71,6 +72,8 @@ public:
     TMyToolBtn *GetByBtnType(TBtnType ABtnType) const;
 
     const QList<TMyToolBtn *> &Items() const { return m_items; }
+    // Takes the top-level items from AFirst on off the bar, with the buttons of their submenus, and deletes them.
+    void RemoveItemsFrom(int AFirst);
     // Enables or disables the bar and every top-level item.
     void SetEnabled(bool enabled);
 

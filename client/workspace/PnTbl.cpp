@@ -230,12 +230,7 @@ void TPnTbl::BuildToolBar()
     auto right = [uoa](bool (TUOA::*f)() const) { return uoa && (uoa->*f)(); };
 
     // Everything after the three record buttons is rebuilt.
-    while (m_toolBar->Items().size() > 3) {
-        TMyToolBtn *last = m_toolBar->Items().last();
-        m_toolBar->removeAction(last);
-        const_cast<QList<TMyToolBtn *> &>(m_toolBar->Items()).removeLast();
-        last->deleteLater();
-    }
+    m_toolBar->RemoveItemsFrom(3);
     // The reset is always offered, so that a filter once set can be taken off in one step.
     const bool advFltr = right(&TUOA::AdvFltrSet) && AdvFltrEditor();
     m_tbFltr = m_toolBar->AddBtnFltr([this](QObject *) { QuickFltr(); }, [this](QObject *) { ResetFltr(); },

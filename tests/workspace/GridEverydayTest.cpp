@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,39 @@ TEST_F(GridEverydayTest, TheCurrentRowSurvivesSortingAndRefreshing)
     g.pn->Reopen();
     EXPECT_EQ(currentRow(*g.pn), 0);
     EXPECT_FALSE(g.pn->RecId().isNull());
+}
+
+TEST_F(GridEverydayTest, RefreshingADataWindowRebuildsItsToolBarWithoutDoublingIt)
+{
+    // A data window reads its view again on F5, and with it rebuilds the tool bar: the submenu buttons ("Фильтр",
+    // "Еще") once stayed behind, so every refresh added another pair and the captions gave way to bare pictures.
+    Grid g("CLIENT");
+    g.pn->ReloadTblOnReopen = true;
+    TMyToolBar *bar = g.pn->MyToolBar();
+    // What the bar holds: its actions by the captions of their items; a button no item owns any more shows as "?".
+    auto held = [bar] {
+        QApplication::processEvents();
+        QStringList r;
+        for (QAction *a : bar->actions()) {
+            auto *wa = qobject_cast<QWidgetAction *>(a);
+            QString caption = QStringLiteral("?");
+            for (TMyToolBtn *item : bar->Items())
+                if (item == a || (wa && item->Button && item->Button == wa->defaultWidget()))
+                    caption = item->text();
+            r << caption;
+        }
+        r.sort();
+        return r;
+    };
+    const QStringList before = held();
+    ASSERT_TRUE(before.contains(QStringLiteral("Фильтр"))) << before.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("Еще"))) << before.join(QLatin1Char(',')).toStdString();
+    for (int i = 0; i < 3; ++i)
+        g.key(Qt::Key_F5);
+    QTest::qWait(50); // the old buttons go with the next turn of the event loop
+    EXPECT_EQ(held(), before);
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_NE(bar->GetByBtnType(TBtnType::btMore), nullptr);
 }
 
 TEST_F(GridEverydayTest, AnActiveFilterShowsOnItsButtonAndResetTakesItOff)
