@@ -106,9 +106,9 @@ pids+=($!)
 wait_port "сервер Firebird" "${pids[-1]}" "$fb_port"
 
 if [ ! -f "$dbfile" ]; then
-  build/bin/dbadmin create "$location" --user NORVALEX --password "$password"
+  build/bin/dbadmin create "$location" --db-user NORVALEX --password "$password"
 fi
-build/bin/dbadmin upgrade "$location" --user NORVALEX --password "$password"
+build/bin/dbadmin upgrade "$location" --db-user NORVALEX --password "$password"
 
 build/bin/coordservice --config "$root/server.ini" &
 pids+=($!)

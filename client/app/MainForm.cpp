@@ -11,6 +11,7 @@
 #include "client/core/Registry.h"
 #include "client/engine/FldSave.h"
 #include "client/engine/ObjSave.h"
+#include "client/engine/SignIn.h"
 #include "client/output/MDINotice.h"
 #include "client/output/FmTmplDocList.h"
 #include "client/output/MDITmplDoc.h"
@@ -337,6 +338,7 @@ void TMainForm::DoLogin()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
         PlaceProgress(lbLogin->fontMetrics().horizontalAdvance(QStringLiteral("Обновление ")) + 25);
+        PrepareAttach();
         try {
             m_db->Connect();
         } catch (...) {
@@ -386,6 +388,26 @@ void TMainForm::DoLogin()
             m_db->ServerDisconnect();
         throw;
     }
+}
+
+void TMainForm::PrepareAttach()
+{
+    if (!TSignIn::PersonAccounts(m_db->GetDatabaseName()))
+        return;
+    // Until the login card is answered the program knows nobody: it attaches as the installation's catalog reader
+    // (or with the settings' database credentials where there is no reader), whatever account signed in before.
+    m_db->Database().setParams(TSignIn::BeforeLoginParams());
+    if (!TSignIn::ReaderConfigured()) {
+        InstallCatalogUpgrade(*m_db);
+        return;
+    }
+    m_db->SetCatalogUpgrade([](TDB &gateway, int fromVersion, const TNotifyPosition &) {
+        RaiseErr(QStringLiteral("База имеет версию %1, а программе нужна версия %2. Обновить базу может только "
+                                "администратор на сервере: dbadmin upgrade %3")
+                     .arg(fromVersion)
+                     .arg(TDB::DbVersion)
+                     .arg(gateway.GetDatabaseName()));
+    });
 }
 
 void TMainForm::RestartNotices()

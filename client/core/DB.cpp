@@ -266,7 +266,29 @@ int TDB::OtherAttachments()
 void TDB::Disconnect()
 {
     m_connected = false;
+    UsrThroughView = false;
     ibdb->close();
+}
+
+void TDB::Reattach(const QStringList &AParams)
+{
+    const QStringList previous = ibdb->params();
+    ibdb->close();
+    try {
+        ibdb->setParams(AParams);
+        ibdb->open();
+    } catch (...) {
+        const std::exception_ptr refused = std::current_exception();
+        ibdb->setParams(previous);
+        try {
+            ibdb->open();
+            ibtrs->start();
+        } catch (...) {
+            m_connected = false;
+        }
+        std::rethrow_exception(refused);
+    }
+    ibtrs->start();
 }
 
 void TDB::SetCatalog(std::unique_ptr<TCatalog> catalog)
