@@ -469,10 +469,28 @@ TEST_F(ServerLogin, ThreeRefusalsLeaveNobodySignedInAndTheConfiguratorGetsTheAdm
 TEST_F(ServerLogin, TheReaderCannotUpgradeAndSendsTheAdministratorToTheServer)
 {
     const QString version = QString::number(TDB::DbVersion);
-    Owner([](TDB &db) { db.SetInfo(QStringLiteral("dbver"), QString::number(TDB::DbVersion - 1), true); });
+    // Written with the bare layer: the gateway would not open a database that needs an upgrade it cannot make.
+    auto setVersion = [](const QString &AVersion) {
+        FbDatabase db;
+        db.setDatabaseName(Location());
+        db.setParams(s_server->params());
+        db.open();
+        {
+            FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
+            tr.start();
+            FbTransactionGuard g(tr);
+            FbStatement q(db, &tr);
+            q.setSQL(QStringLiteral("update INFO set INFO_VALUE = :V where INFO_SID = 'dbver'"));
+            q.setParam(QStringLiteral("V"), AVersion);
+            q.execQuery();
+            g.commit();
+        }
+        db.close();
+    };
+    setVersion(QString::number(TDB::DbVersion - 1));
     auto form = NewForm();
     const QString error = errorOf([&] { form->DoLogin(); });
-    Owner([&](TDB &db) { db.SetInfo(QStringLiteral("dbver"), version, true); });
+    setVersion(version);
     EXPECT_TRUE(error.contains(QStringLiteral("dbadmin upgrade"))) << error.toStdString();
     EXPECT_FALSE(form->db().Connected());
     EXPECT_EQ(OwnerSel(QStringLiteral("select trim(INFO_VALUE) from INFO where INFO_SID = 'dbver'")).toString(),
