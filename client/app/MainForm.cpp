@@ -57,6 +57,27 @@ void guarded(QWidget *w, F &&f)
     }
 }
 
+// The credentials and the upgrade rule of the attachment before the login card (client/engine/SignIn.h).
+void PrepareAttach(TDB &ADb)
+{
+    if (!TSignIn::PersonAccounts(ADb.GetDatabaseName()))
+        return;
+    // Until the login card is answered the program knows nobody: it attaches as the installation's catalog reader
+    // (or with the settings' database credentials where there is no reader), whatever account signed in before.
+    ADb.Database().setParams(TSignIn::BeforeLoginParams());
+    if (!TSignIn::ReaderConfigured()) {
+        InstallCatalogUpgrade(ADb);
+        return;
+    }
+    ADb.SetCatalogUpgrade([](TDB &gateway, int fromVersion, const TNotifyPosition &) {
+        RaiseErr(QStringLiteral("База имеет версию %1, а программе нужна версия %2. Обновить базу может только "
+                                "администратор на сервере: dbadmin upgrade %3")
+                     .arg(fromVersion)
+                     .arg(TDB::DbVersion)
+                     .arg(gateway.GetDatabaseName()));
+    });
+}
+
 } // namespace
 
 const QString TMainForm::VendorName = QStringLiteral("Norvalex");
@@ -338,7 +359,7 @@ void TMainForm::DoLogin()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
         PlaceProgress(lbLogin->fontMetrics().horizontalAdvance(QStringLiteral("Обновление ")) + 25);
-        PrepareAttach();
+        PrepareAttach(*m_db);
         try {
             m_db->Connect();
         } catch (...) {
@@ -388,26 +409,6 @@ void TMainForm::DoLogin()
             m_db->ServerDisconnect();
         throw;
     }
-}
-
-void TMainForm::PrepareAttach()
-{
-    if (!TSignIn::PersonAccounts(m_db->GetDatabaseName()))
-        return;
-    // Until the login card is answered the program knows nobody: it attaches as the installation's catalog reader
-    // (or with the settings' database credentials where there is no reader), whatever account signed in before.
-    m_db->Database().setParams(TSignIn::BeforeLoginParams());
-    if (!TSignIn::ReaderConfigured()) {
-        InstallCatalogUpgrade(*m_db);
-        return;
-    }
-    m_db->SetCatalogUpgrade([](TDB &gateway, int fromVersion, const TNotifyPosition &) {
-        RaiseErr(QStringLiteral("База имеет версию %1, а программе нужна версия %2. Обновить базу может только "
-                                "администратор на сервере: dbadmin upgrade %3")
-                     .arg(fromVersion)
-                     .arg(TDB::DbVersion)
-                     .arg(gateway.GetDatabaseName()));
-    });
 }
 
 void TMainForm::RestartNotices()

@@ -100,8 +100,6 @@ private:
     bool TearDown(bool AForce = false);
     // The login dialog with up to three attempts; true when the user signed in.
     bool LoginDialog();
-    // The credentials and the upgrade rule of the attachment before the login card (client/engine/SignIn.h).
-    void PrepareAttach();
 
     std::unique_ptr<TDB> m_db;
     TNotice *m_notice = nullptr;

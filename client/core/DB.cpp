@@ -5,6 +5,7 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/HistTrigger.h"
 #include "client/core/UpgradeBackup.h"
+#include "client/core/UsrTable.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -69,6 +70,7 @@ TDB::TDB()
 
 TDB::~TDB()
 {
+    SetUsrThroughView(*this, false);
     m_catalog.reset();
     IBSQLS.reset();
     IBSQLC.reset();
@@ -266,29 +268,8 @@ int TDB::OtherAttachments()
 void TDB::Disconnect()
 {
     m_connected = false;
-    UsrThroughView = false;
+    SetUsrThroughView(*this, false);
     ibdb->close();
-}
-
-void TDB::Reattach(const QStringList &AParams)
-{
-    const QStringList previous = ibdb->params();
-    ibdb->close();
-    try {
-        ibdb->setParams(AParams);
-        ibdb->open();
-    } catch (...) {
-        const std::exception_ptr refused = std::current_exception();
-        ibdb->setParams(previous);
-        try {
-            ibdb->open();
-            ibtrs->start();
-        } catch (...) {
-            m_connected = false;
-        }
-        std::rethrow_exception(refused);
-    }
-    ibtrs->start();
 }
 
 void TDB::SetCatalog(std::unique_ptr<TCatalog> catalog)

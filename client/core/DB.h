@@ -100,14 +100,6 @@ public:
     // tables, whichever sees more).
     int OtherAttachments();
     bool Connected() const { return m_connected; }
-    // Attaches anew with other credentials (a person's own account after the catalog reader's), keeping the loaded
-    // catalog: the transactions and statements of the old attachment are ended first, and the read transaction is
-    // started on the new one. When the server refuses, the old credentials attach again and the error is raised.
-    void Reattach(const QStringList &AParams);
-    // The table to read the users' public columns from: the view USRPUB (every column but the password digest)
-    // for a person signed in as their own account without the rights-window right, who may not read USR itself.
-    QString UsrTable() const { return UsrThroughView ? QStringLiteral("USRPUB") : QStringLiteral("USR"); }
-    bool UsrThroughView = false;
 
     // Catalog.
     void SetCatalog(std::unique_ptr<TCatalog> catalog);

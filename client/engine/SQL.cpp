@@ -8,6 +8,7 @@
 #include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/UsrTable.h"
 #include "client/core/SqlIdent.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
@@ -42,7 +43,7 @@ QString TableOf(const TObj *AObj)
 QString ReadTableOf(const TObj *AObj)
 {
     if (AObj->Table() == QLatin1String("USR"))
-        return DB().UsrTable();
+        return UsrTable(DB());
     return TableOf(AObj);
 }
 

@@ -2,10 +2,13 @@
 
 #include "client/core/DB.h"
 #include "client/core/HistTrigger.h"
+#include "client/core/Reattach.h"
 #include "client/core/UpgradeBackup.h"
+#include "client/core/UsrTable.h"
 #include "client/engine/DbAccounts.h"
 #include "foundation/DBFactory.h"
 #include "foundation/firebird/FbError.h"
+#include "foundation/firebird/FbLogin.h"
 #include "foundation/firebird/FbStatement.h"
 
 namespace {
@@ -68,15 +71,15 @@ bool TSignIn::SignIn(TDB &ADb, const QString &ALogin, const QString &APassword)
         return false;
     const QStringList params = PersonParams(ADb, person, APassword);
     try {
-        ADb.Reattach(params);
+        Reattach(ADb, params);
     } catch (const EFbError &e) {
-        if (e.loginRefused())
+        if (IsLoginRefused(e))
             return false;
         throw;
     }
     ADb.CurrentUserId = person.UsrId;
     ADb.CurrentUserName = person.Name;
-    ADb.UsrThroughView = !person.Acc;
+    SetUsrThroughView(ADb, !person.Acc);
     THistTrigger::SetUser(ADb, ALogin);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "client/catalog/ObjList.h"
 #include "client/core/HistTrigger.h"
+#include "client/core/UsrTable.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -38,7 +39,7 @@ void TCatalogSession::SignInAs(const QString &ALogin)
             RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
         db.CurrentUserId = q->field(0).toInt();
         db.CurrentUserName = q->field(1).toString();
-        db.UsrThroughView = q->field(2).isEmpty() || !q->field(2).toBool();
+        SetUsrThroughView(db, q->field(2).isEmpty() || !q->field(2).toBool());
     }
     THistTrigger::SetUser(db, ALogin);
     ObjList().LoadUOA(db.CurrentUserId, Variant::null());

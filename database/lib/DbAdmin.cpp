@@ -30,6 +30,8 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbError.h"
+#include "foundation/firebird/FbLogin.h"
+#include "foundation/firebird/FbTransaction.h"
 
 #include <QTextStream>
 
@@ -702,7 +704,7 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
         return cmd->run(parsed, out, err);
     } catch (const EFbError &e) {
         // The server checks the person's password when the command attaches.
-        if (!person.isEmpty() && e.loginRefused()) {
+        if (!person.isEmpty() && IsLoginRefused(e)) {
             err << QStringLiteral("Ошибка: Неправильный логин или пароль.") << Qt::endl;
             return Failed;
         }

@@ -8,6 +8,7 @@
 #include "client/engine/DbGrants.h"
 #include "client/engine/SignIn.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 
 #include <QRegularExpression>

@@ -1,13 +1,6 @@
 #include "foundation/firebird/FbError.h"
 
-#include <iberror.h>
-
 EFbError::EFbError(QString message, QVector<qint64> gdsCodes, QString sql, std::exception_ptr inner)
     : ExceptionPos(std::move(message), nullptr, std::move(inner)), m_codes(std::move(gdsCodes)), m_sql(std::move(sql))
 {
-}
-
-bool EFbError::loginRefused() const
-{
-    return hasGdsCode(isc_login);
 }

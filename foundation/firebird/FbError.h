@@ -15,8 +15,6 @@ public:
     // The ISC error codes of the status vector, in order (isc_arg_gds entries only).
     const QVector<qint64> &gdsCodes() const { return m_codes; }
     bool hasGdsCode(qint64 code) const { return m_codes.contains(code); }
-    // Whether the server refused the user name and password of an attach.
-    bool loginRefused() const;
     // The statement text that failed, when the error came from a statement.
     const QString &sql() const { return m_sql; }
 
