@@ -23,6 +23,7 @@
 #include "client/workspace/Form.h"
 #include "client/workspace/PnBotBtns.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbDatabase.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -43,6 +43,18 @@ QLineEdit *loginEdit(TFmCrd *fm, const char *field)
     return w ? w->Edit() : nullptr;
 }
 
+// Types a text key by key; letters outside ASCII (Cyrillic logins) come as the text of a key event, as a keyboard
+// layout sends them.
+void TypeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_A, QString(c), Qt::NoModifier);
+    }
+}
+
 // Answers the next login dialog as a person would: types the login and the password and presses Enter (or Esc
 // with `cancel`). `then` runs before the key, so that it can set up the answer to what comes next.
 void AnswerLogin(const QString &login, const QString &password, std::function<void()> then = {}, bool cancel = false)
@@ -55,10 +67,10 @@ void AnswerLogin(const QString &login, const QString &password, std::function<vo
         ASSERT_TRUE(l && p);
         l->selectAll();
         QTest::keyClick(l, Qt::Key_Backspace);
-        QTest::keyClicks(l, login);
+        TypeText(l, login);
         p->selectAll();
         QTest::keyClick(p, Qt::Key_Backspace);
-        QTest::keyClicks(p, password);
+        TypeText(p, password);
         if (then)
             then();
         QTest::keyClick(p, cancel ? Qt::Key_Escape : Qt::Key_Return);
@@ -326,6 +338,9 @@ protected:
                        QStringLiteral("OWNACC_ID"), QStringLiteral("UOA_MENU"), QStringLiteral("UOA_ADD")},
                       {id, obj, acc, acc, 1, 1}, true);
         }
+        // The grants are made from the rights as committed.
+        db.CommitTransaction();
+        db.StartTransaction();
         TDbAccounts(db).SetPassword(id, APassword);
         db.CommitTransaction();
         return id;
