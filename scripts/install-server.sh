@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
     --host) host="$2"; shift 2 ;;
     --database) source_db="$2"; shift 2 ;;
     --port) port="$2"; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "install-server: неизвестный параметр $1" >&2; exit 64 ;;
   esac
 done
@@ -187,7 +187,7 @@ Key=$key
 ReaderUser=$reader_user
 ReaderPassword=$reader_password"
 install -d -m 755 "$etc/desktop"
-put_file "$etc/desktop/client.ini" root:root 644 "$desktop_lines"
+put_file "$etc/desktop/client.ini" root:root 600 "$desktop_lines"
 
 # 6. The database: an existing one is taken over once; otherwise a new one is made; either is brought up to the
 # current version (nothing happens when it already is).
