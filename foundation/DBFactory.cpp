@@ -17,16 +17,35 @@ DbCredentials ReadDbCredentials()
     QSettings ini(AppConfig::iniPath(QStringLiteral("client.ini")), QSettings::IniFormat);
     DbCredentials c;
     c.user = ini.value(QStringLiteral("Database/User"), QString::fromLatin1(DefaultUser)).toString();
+    c.passwordGiven = ini.contains(QStringLiteral("Database/Password"));
     c.password = ini.value(QStringLiteral("Database/Password"), QString::fromLatin1(DefaultPassword)).toString();
     return c;
+}
+
+DbCredentials ReadReaderCredentials()
+{
+    QSettings ini(AppConfig::iniPath(QStringLiteral("client.ini")), QSettings::IniFormat);
+    DbCredentials c;
+    c.user = ini.value(QStringLiteral("Database/ReaderUser")).toString().trimmed();
+    c.passwordGiven = ini.contains(QStringLiteral("Database/ReaderPassword"));
+    c.password = ini.value(QStringLiteral("Database/ReaderPassword")).toString();
+    return c;
+}
+
+QStringList DbParams(const QString &AUser, const QString &APassword, const QString &ARole)
+{
+    QStringList params{QStringLiteral("user_name=") + AUser, QStringLiteral("password=") + APassword,
+                       QStringLiteral("lc_ctype=UTF8")};
+    if (!ARole.isEmpty())
+        params << QStringLiteral("sql_role_name=") + ARole;
+    return params;
 }
 
 std::unique_ptr<FbDatabase> DBParamsNew()
 {
     const DbCredentials c = ReadDbCredentials();
     auto db = std::make_unique<FbDatabase>();
-    db->setParams({QStringLiteral("user_name=") + c.user, QStringLiteral("password=") + c.password,
-                   QStringLiteral("lc_ctype=UTF8")});
+    db->setParams(DbParams(c.user, c.password));
     return db;
 }
 

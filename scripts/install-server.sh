@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the server machine of an installation for several users: Debian's Firebird 3 server, a data folder owned
-# by the server's account with the shared database in it, a database user of its own (not SYSDBA), the settings
-# of the coordination service (/etc/norvalex/server.ini: database location and a transport key of its own) and of
-# the tools on this machine (/etc/norvalex/client.ini), and the coordservice systemd unit. Prints the client.ini
-# lines for the desktops. Running it again changes nothing that is already in place.
+# by the server's account with the shared database in it, the database's owner (a database user of its own, not
+# SYSDBA, whose password stays in the root-only /etc/norvalex/client.ini of the tools on this machine), the
+# catalog-reader account the desktops show the login card with, the settings of the coordination service
+# (/etc/norvalex/server.ini: database location and a transport key of its own), the desktops' client.ini
+# (/etc/norvalex/desktop/client.ini: no password of any account that may write) and the coordservice systemd unit.
+# Every person signs in as a Firebird account of their own. Prints what it did and the desktops' client.ini lines.
+# Running it again changes nothing that is already in place.
 #
 #   sudo scripts/install-server.sh [--host NAME] [--database FILE] [--port PORT]
 #
@@ -22,6 +25,7 @@ host=""
 source_db=""
 port=3040
 db_user=NORVALEX
+reader_user=NORVALEX_READER
 account=norvalex
 fb_conf=/etc/firebird/3.0/firebird.conf
 fb_sysdba=/etc/firebird/3.0/SYSDBA.password
@@ -31,7 +35,7 @@ while [ $# -gt 0 ]; do
     --host) host="$2"; shift 2 ;;
     --database) source_db="$2"; shift 2 ;;
     --port) port="$2"; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "install-server: неизвестный параметр $1" >&2; exit 64 ;;
   esac
 done
@@ -130,7 +134,8 @@ fi
 install -d -m 750 -o firebird -g firebird "$data"
 install -d -m 755 "$etc"
 
-# 4. The database user (the owner of the database, allowed to manage the users' accounts) and its password (kept in client.ini; a new one only when there is none yet).
+# 4. The database user (the owner of the database, allowed to manage the users' accounts) and its password (kept in
+# the root-only client.ini of this machine; a new one only when there is none yet).
 password="$(ini_get "$etc/client.ini" Database Password)"
 [ -n "$password" ] || password="$(openssl rand -hex 16)"
 [ -f "$fb_sysdba" ] || die "нет $fb_sysdba: пароль SYSDBA неизвестен (dpkg-reconfigure firebird3.0-server)."
@@ -146,19 +151,21 @@ commit;
 drop database;
 SQL
 
-# 5. Settings. client.ini holds the database password: readable by root only on this machine (dbadmin reads it
-# beside itself through a link); the desktops get their own copy. server.ini holds the transport key: readable by
-# the service's account.
+# 5. Settings. This machine's client.ini holds the owner's password: readable by root only (dbadmin reads it beside
+# itself through a link). The desktops' client.ini names the catalog reader only: the people sign in with their own
+# passwords, which the server checks. server.ini holds the transport key: readable by the service's account.
 location="$host:$data/main.fdb"
 key="$(ini_get "$etc/server.ini" Transport Key)"
 [ ${#key} -eq 296 ] || key="$(openssl rand -hex 148)"
+reader_password="$(ini_get "$etc/desktop/client.ini" Database ReaderPassword)"
+[ -n "$reader_password" ] || reader_password="$(openssl rand -hex 16)"
 put_file "$etc/server.ini" "root:$account" 640 "[Info]
 DatabaseName=$location
 Port=$port
 
 [Transport]
 Key=$key"
-client_lines="[Info]
+put_file "$etc/client.ini" root:root 600 "[Info]
 ServerAddr=$host
 Port=$port
 
@@ -168,8 +175,19 @@ Key=$key
 [Database]
 User=$db_user
 Password=$password"
-put_file "$etc/client.ini" root:root 600 "$client_lines"
 ln -sfn "$etc/client.ini" "$bin/client.ini"
+desktop_lines="[Info]
+ServerAddr=$host
+Port=$port
+
+[Transport]
+Key=$key
+
+[Database]
+ReaderUser=$reader_user
+ReaderPassword=$reader_password"
+install -d -m 755 "$etc/desktop"
+put_file "$etc/desktop/client.ini" root:root 600 "$desktop_lines"
 
 # 6. The database: an existing one is taken over once; otherwise a new one is made; either is brought up to the
 # current version (nothing happens when it already is).
@@ -187,9 +205,24 @@ if [ ! -f "$data/main.fdb" ]; then
   fi
 fi
 "$bin/dbadmin" upgrade "$local_location"
+# The catalog reader: the desktops attach with it before anybody has signed in; it reads the catalog and the users'
+# logins and names, nothing else (made again on every run: an upgrade may have added catalog tables).
+printf '%s\n' "$reader_password" | "$bin/dbadmin" reader "$local_location" "$reader_user" >/dev/null \
+  || die "не удалось завести учетную запись читателя каталога $reader_user."
+say "учетная запись читателя каталога $reader_user: только чтение каталога и логинов (пароль в $etc/desktop/client.ini)"
 # Every person signs in as an account of their own whose privileges follow the rights: the accounts that exist get
-# their grants; a user whose password cannot be known (a database taken over) gets an account with "dbadmin passwd".
-"$bin/dbadmin" grants "$local_location"
+# their grants. A user whose password cannot be known (only its digest is stored: a database taken over, or the
+# shipped administrator's empty password) gets an account when "dbadmin passwd" gives one.
+grants_out="$("$bin/dbadmin" grants "$local_location")" || { echo "$grants_out" >&2; die "не удалось привести права учетных записей в соответствие."; }
+echo "$grants_out" | sed 's/^/install-server:   /'
+without="$(printf '%s\n' "$grants_out" | awk -F '\t' '$3 ~ /^нет учетной записи/ { print $1 }')"
+if [ -n "$without" ]; then
+  say "у этих пользователей нет учетной записи сервера: их пароль неизвестен (хранится только его свертка)."
+  say "они не смогут войти, пока администратор не задаст им пароль на этой машине:"
+  printf '%s\n' "$without" | while IFS= read -r login; do
+    say "  sudo $bin/dbadmin passwd $local_location '$login'"
+  done
+fi
 
 # 7. The coordination service's systemd unit (the package's, or this tree's copy).
 unit=/etc/systemd/system/coordservice.service
@@ -209,6 +242,10 @@ else
 fi
 
 echo
-echo "Строки client.ini для рабочих мест (файл рядом с программой client, доступный только её пользователям):"
+say "пароль владельца базы $db_user — только в $etc/client.ini (доступен только root); на рабочие места его не копируйте."
 echo
-echo "$client_lines"
+echo "client.ini для рабочих мест: скопируйте $etc/desktop/client.ini в /etc/norvalex/client.ini каждого рабочего места."
+echo "Пароля учетной записи, которая может писать в базу, в нем нет: каждый входит под своим логином и паролем, их"
+echo "проверяет сервер."
+echo
+echo "$desktop_lines"

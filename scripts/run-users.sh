@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The demo of several users, started by "./run --users" after the build: a Firebird server of its own on
 # 127.0.0.1:NORVALEX_FB_PORT (3051 by default) with its configuration, security database, one database user (not
-# SYSDBA) and the demo database in run-data/users/; the coordination service on the given port; two clients side by
-# side. Stops the service and the server when both clients are closed. Arguments after the port go to each client.
+# SYSDBA, the database's owner) and the demo database in run-data/users/; the catalog reader the clients show the
+# login card with, and an account of its own for the administrator "admin" with a password made on the first run
+# (run-data/users/admin-password); the coordination service on the given port; two clients side by side. Stops the
+# service and the server when both clients are closed. Arguments after the port go to each client.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port="$1"
@@ -52,6 +54,12 @@ if [ ! -f "$fbroot/security3.fdb" ] || [ -z "$password" ]; then
   printf "create user NORVALEX password '%s' using plugin Srp;\ngrant create database to user NORVALEX;\ncommit;\n" \
     "$password" | fb_env isql-fb -q -b -user SYSDBA "$fbroot/security3.fdb"
 fi
+# The owner manages the persons' accounts (a security database of an earlier run may lack the right).
+printf "alter user NORVALEX grant admin role;\ncommit;\n" | fb_env isql-fb -q -b -user SYSDBA "$fbroot/security3.fdb"
+reader_password="$(ini_get "$root/client.ini" Database ReaderPassword)"
+[ -n "$reader_password" ] || reader_password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+[ -s "$root/admin-password" ] || (umask 077; od -An -N6 -tx1 /dev/urandom | tr -d ' \n' > "$root/admin-password")
+admin_password="$(cat "$root/admin-password")"
 umask 077
 cat > "$root/client.ini" <<EOF
 [Info]
@@ -61,6 +69,8 @@ Port=$port
 [Database]
 User=NORVALEX
 Password=$password
+ReaderUser=NORVALEX_READER
+ReaderPassword=$reader_password
 EOF
 cat > "$root/server.ini" <<EOF
 [Info]
@@ -106,15 +116,19 @@ pids+=($!)
 wait_port "сервер Firebird" "${pids[-1]}" "$fb_port"
 
 if [ ! -f "$dbfile" ]; then
-  build/bin/dbadmin create "$location" --user NORVALEX --password "$password"
+  build/bin/dbadmin create "$location" --db-user NORVALEX --password "$password"
 fi
-build/bin/dbadmin upgrade "$location" --user NORVALEX --password "$password"
+build/bin/dbadmin upgrade "$location" --db-user NORVALEX --password "$password"
+printf '%s\n' "$reader_password" | build/bin/dbadmin reader "$location" NORVALEX_READER --db-user NORVALEX \
+  --password "$password" >/dev/null
+printf '%s\n' "$admin_password" | build/bin/dbadmin passwd "$location" admin --db-user NORVALEX \
+  --password "$password" >/dev/null
 
 build/bin/coordservice --config "$root/server.ini" &
 pids+=($!)
 wait_port "coordservice" "${pids[-1]}" "$port"
 
-echo "run: два клиента на одной базе $location; вход: admin, пустой пароль."
+echo "run: два клиента на одной базе $location; вход: admin, пароль $admin_password (run-data/users/admin-password)."
 build/bin/client --config-dir "$root" --place left "$@" &
 first=$!
 pids+=($first)

@@ -11,6 +11,7 @@
 #include "client/core/Registry.h"
 #include "client/engine/FldSave.h"
 #include "client/engine/ObjSave.h"
+#include "client/engine/SignIn.h"
 #include "client/output/MDINotice.h"
 #include "client/output/FmTmplDocList.h"
 #include "client/output/MDITmplDoc.h"
@@ -22,6 +23,7 @@
 #include "client/workspace/Form.h"
 #include "client/workspace/PnBotBtns.h"
 #include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbDatabase.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,6 +56,27 @@ void guarded(QWidget *w, F &&f)
     } catch (...) {
         ShowCurrentException(w);
     }
+}
+
+// The credentials and the upgrade rule of the attachment before the login card (client/engine/SignIn.h).
+void PrepareAttach(TDB &ADb)
+{
+    if (!TSignIn::PersonAccounts(ADb.GetDatabaseName()))
+        return;
+    // Until the login card is answered the program knows nobody: it attaches as the installation's catalog reader
+    // (or with the settings' database credentials where there is no reader), whatever account signed in before.
+    ADb.Database().setParams(TSignIn::BeforeLoginParams());
+    if (!TSignIn::ReaderConfigured()) {
+        InstallCatalogUpgrade(ADb);
+        return;
+    }
+    ADb.SetCatalogUpgrade([](TDB &gateway, int fromVersion, const TNotifyPosition &) {
+        RaiseErr(QStringLiteral("База имеет версию %1, а программе нужна версия %2. Обновить базу может только "
+                                "администратор на сервере: dbadmin upgrade %3")
+                     .arg(fromVersion)
+                     .arg(TDB::DbVersion)
+                     .arg(gateway.GetDatabaseName()));
+    });
 }
 
 } // namespace
@@ -337,6 +360,7 @@ void TMainForm::DoLogin()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
         PlaceProgress(lbLogin->fontMetrics().horizontalAdvance(QStringLiteral("Обновление ")) + 25);
+        PrepareAttach(*m_db);
         try {
             m_db->Connect();
         } catch (...) {

@@ -10,6 +10,7 @@
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
+#include "client/engine/SignIn.h"
 #include "client/outputcore/Notice.h"
 #include "client/workspace/App.h"
 #include "client/workspace/FmCrd.h"
@@ -46,12 +47,17 @@ bool TMainForm::LoginDialog()
     };
     focus();
 
+    // On a server the person attaches as their own account and the server checks the password; a file opened in
+    // the program has no accounts and checks the stored digest.
+    const bool ownAccount = TSignIn::PersonAccounts(m_db->GetDatabaseName());
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!fm->Execute(this))
             return false;
-        const QString hash = m_db->Crypt.SHAStr(m_db->Prov, pas->Edit()->text());
         const Variant loginValue = login->Value();
-        if (m_db->Login(loginValue, hash)) {
+        const bool signedIn = ownAccount
+            ? TSignIn::SignIn(*m_db, loginValue.isEmpty() ? QString() : loginValue.toString(), pas->Edit()->text())
+            : m_db->Login(loginValue, m_db->Crypt.SHAStr(m_db->Prov, pas->Edit()->text()));
+        if (signedIn) {
             m_lastLogin = loginValue.toString();
             RegWrite(QStringLiteral("LastLogin"), m_lastLogin);
             InitMenus();

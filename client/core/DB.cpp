@@ -5,6 +5,7 @@
 #include "client/core/ClientSettings.h"
 #include "client/core/HistTrigger.h"
 #include "client/core/UpgradeBackup.h"
+#include "client/core/UsrTable.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/Format.h"
@@ -69,6 +70,7 @@ TDB::TDB()
 
 TDB::~TDB()
 {
+    SetUsrThroughView(*this, false);
     m_catalog.reset();
     IBSQLS.reset();
     IBSQLC.reset();
@@ -266,6 +268,7 @@ int TDB::OtherAttachments()
 void TDB::Disconnect()
 {
     m_connected = false;
+    SetUsrThroughView(*this, false);
     ibdb->close();
 }
 

@@ -1,6 +1,8 @@
 #include "client/engine/FldUsage.h"
 
 #include "client/catalog/Fld.h"
+#include "client/core/DB.h"
+#include "client/core/UsrTable.h"
 #include "client/engine/AutoViewCrd.h"
 #include "foundation/Format.h"
 #include "foundation/firebird/FbStatement.h"
@@ -58,7 +60,7 @@ QStringList fltrQuery(bool APath, bool ALink, const QString &AFrom = {}, const Q
         sql << QStringLiteral("join DEP D on D.DEP_ID = F.DEP_ID") << depJoins;
     else
         sql << QStringLiteral("join OBJ O on O.OBJ_ID = F.OBJ_ID");
-    sql << QStringLiteral("left join USR U on U.USR_ID = F.USR_ID")
+    sql << (QStringLiteral("left join ") + UsrTable(DB()) + QStringLiteral(" U on U.USR_ID = F.USR_ID"))
         << (!AWhere.isEmpty() ? AWhere : APath ? QStringLiteral("where X.FLD_ID = :ID") : QStringLiteral("where I.FLD_ID = :ID"))
         << (ALink ? QStringLiteral("group by P.OBJ_NAME, C.OBJ_NAME, U.USR_NAME, F.FLTR_NAME")
                   : QStringLiteral("group by O.OBJ_NAME, U.USR_NAME, F.FLTR_NAME"));
@@ -201,7 +203,7 @@ void FldUsage(FbStatement &AQuery, QStringList &AList, const TFld *AFld, bool AA
                QStringLiteral("  - в сводной таблице \"%s\", у пользователя \"%s\", в фильтре \"%s\" %d раз(а)"),
                {QStringLiteral("select S.ST_NAME, U.USR_NAME, F.FLTR_NAME, count(*)"), QStringLiteral("from FLTRIT I"),
                 QStringLiteral("join FLTR F on F.FLTR_ID = I.FLTR_ID"), QStringLiteral("join ST S on S.ST_ID = F.ST_ID"),
-                QStringLiteral("left join USR U on U.USR_ID = F.USR_ID"),
+                (QStringLiteral("left join ") + UsrTable(DB()) + QStringLiteral(" U on U.USR_ID = F.USR_ID")),
                 QStringLiteral("where F.OBJ_ID is null and F.DEP_ID is null and (I.FLD_ID = :ID or I.FLD_ID_VALUE = :ID"),
                 QStringLiteral("or exists (select 1 from FLTRITPT X where X.FLTRIT_ID = I.FLTRIT_ID and X.FLD_ID = :ID)"),
                 QStringLiteral("or exists (select 1 from DEP E where E.DEP_ID = I.DEP_ID and E.FLD_ID = :ID))"),

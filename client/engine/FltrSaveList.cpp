@@ -3,6 +3,7 @@
 #include "client/catalog/Fld.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/UsrTable.h"
 #include "client/core/SqlIdent.h"
 #include "foundation/Format.h"
 #include "foundation/firebird/FbStatement.h"
@@ -23,7 +24,7 @@ QString TFltrSaveList::LoadText(const QString &AField)
                        "FGA.ACCF_ID as FGAACCF_ID"),
         QStringLiteral("from FLTR F"),
         QStringLiteral("left join FUA on FUA.FLTR_ID = F.FLTR_ID and FUA.USR_ID = :USR_ID"),
-        QStringLiteral("left join USR on USR.USR_ID = :USR_ID"),
+        QStringLiteral("left join %1 USR on USR.USR_ID = :USR_ID").arg(UsrTable(DB())),
         QStringLiteral("left join FGA on FGA.FLTR_ID = F.FLTR_ID and FGA.USRGRP_ID = USR.USRGRP_ID"),
         where,
         QStringLiteral("and (F.USR_ID = :USR_ID or F.ACCF_ID in (:TEMP, :TEMPDEF, :PERM, :PERMDEF, :PERMDEFHIDE) or "

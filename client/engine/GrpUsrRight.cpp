@@ -2,6 +2,7 @@
 
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
+#include "client/core/UsrTable.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 #include "foundation/firebird/FbStatement.h"
@@ -33,9 +34,9 @@ QList<TGrpUsrRight> Load(const TGrpUsrRightTables &ATables, const Variant &APare
         rights << TGrpUsrRight{true, q->field(1).toInt(), q->field(2), q->field(0)};
     q->close();
     q->setSQL(QStringLiteral("select X.%1_ID, X.USR_ID, X.%2 from %1 X\r\n"
-                             "join USR on USR.USR_ID = X.USR_ID and USR.USRGRP_ID is not null and USR.USR_HIDE = 0\r\n"
+                             "join %4 USR on USR.USR_ID = X.USR_ID and USR.USRGRP_ID is not null and USR.USR_HIDE = 0\r\n"
                              "where X.%3 = :%3")
-                  .arg(ATables.UsrTable, ATables.AccField, ATables.ParentField));
+                  .arg(ATables.UsrTable, ATables.AccField, ATables.ParentField, UsrTable(DB())));
     q->setParam(ATables.ParentField, AParentId);
     for (q->execQuery(); !q->eof(); q->next())
         rights << TGrpUsrRight{false, q->field(1).toInt(), q->field(2), q->field(0)};

@@ -6,6 +6,7 @@
 #include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/UsrTable.h"
 #include "client/core/HistTrigger.h"
 #include "client/engine/FldTmpl.h"
 #include "client/engine/Rec.h"
@@ -118,7 +119,7 @@ QString THistory::whoOf(const QString &ALogin)
     if (it != m_names.cend())
         return *it;
     auto q = DB().CreateIBSQLS();
-    q->setSQL(QStringLiteral("select USR_NAME from USR where USR_LOGIN = :LOGIN"));
+    q->setSQL(QStringLiteral("select USR_NAME from %1 where USR_LOGIN = :LOGIN").arg(UsrTable(DB())));
     q->setParam(QStringLiteral("LOGIN"), ALogin);
     q->execQuery();
     const QString name = q->eof() || q->field(0).toString().trimmed().isEmpty() ? ALogin : q->field(0).toString();

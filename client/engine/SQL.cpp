@@ -8,6 +8,7 @@
 #include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/UsrTable.h"
 #include "client/core/SqlIdent.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
@@ -35,6 +36,15 @@ QString Column(const TFld *AFld)
 QString TableOf(const TObj *AObj)
 {
     return SqlIdent::Check(AObj->Table());
+}
+
+// The table a select reads an object from: the users through the view without the password digest where the
+// signed-in person may not read USR itself.
+QString ReadTableOf(const TObj *AObj)
+{
+    if (AObj->Table() == QLatin1String("USR"))
+        return UsrTable(DB());
+    return TableOf(AObj);
 }
 
 QString KeyColumn(const TObj *AObj)
@@ -440,7 +450,7 @@ void TSQL::AddSQLSelectFields(QStringList &ASL)
 void TSQL::AddFromLines(QStringList &ASL) const
 {
     const TJoin &main = *m_joinList.front();
-    ASL << QStringLiteral("from") << Format(QStringLiteral("  %s T%d"), {TableOf(main.Obj), main.Index});
+    ASL << QStringLiteral("from") << Format(QStringLiteral("  %s T%d"), {ReadTableOf(main.Obj), main.Index});
 }
 
 // The instances the filters read, with the instances they are reached through.
@@ -470,12 +480,12 @@ void TSQL::AddJoinLines(QStringList &ASL, JoinForm AForm) const
     const bool outer = AForm == JoinForm::Outer;
     auto ordinary = [&ASL, outer](const TJoin &j) {
         ASL << Format(QStringLiteral("  %sjoin %s T%d on T%d.%s = T%d.%s"),
-                      {j.Left || outer ? QStringLiteral("left ") : QString(), TableOf(j.Obj), j.Index, j.Index,
+                      {j.Left || outer ? QStringLiteral("left ") : QString(), ReadTableOf(j.Obj), j.Index, j.Index,
                        KeyColumn(j.Obj), j.Join->Index, Column(j.JoinFld)});
     };
     auto matched = [&ASL](const TJoinAcc &j) {
         ASL << Format(QStringLiteral("  left join %s T%d on T%d.%s = T%d.%s and T%d.%s = T%d.%s"),
-                      {TableOf(j.Obj), j.Index, j.Index, Column(j.FKFld1), j.Join1->Index, KeyColumn(j.Join1->Obj),
+                      {ReadTableOf(j.Obj), j.Index, j.Index, Column(j.FKFld1), j.Join1->Index, KeyColumn(j.Join1->Obj),
                        j.Index, Column(j.FKFld2), j.Join2->Index, Column(j.Join2Fld)});
     };
     const std::vector<const TJoin *> read =
@@ -493,7 +503,7 @@ void TSQL::AddJoinLines(QStringList &ASL, JoinForm AForm) const
         return;
     const TJoinAcc &a = *m_joinAccList.front();
     ASL << Format(QStringLiteral("  %sjoin %s T%d on T%d.%s = %d and T%d.%s = %d"),
-                  {outer ? QStringLiteral("left ") : QString(), TableOf(a.Obj), a.Index, a.Index, Column(a.FKFld1),
+                  {outer ? QStringLiteral("left ") : QString(), ReadTableOf(a.Obj), a.Index, a.Index, Column(a.FKFld1),
                    a.Value1, a.Index, Column(a.FKFld2), a.Value2});
     if (m_joinAccList.size() == 4) {
         matched(*m_joinAccList[1]);
@@ -619,8 +629,9 @@ QString TSQL::GetUpdateSQL()
 QString TSQL::GetDeleteSQL()
 {
     CheckObj();
-    QStringList sl{QStringLiteral("delete")};
-    AddFromLines(sl);
+    const TJoin &main = *m_joinList.front();
+    QStringList sl{QStringLiteral("delete"), QStringLiteral("from"),
+                   Format(QStringLiteral("  %s T%d"), {TableOf(FObj), main.Index})};
     AddWhereLines(sl, false);
     return sl.join(CRLF) + CRLF;
 }

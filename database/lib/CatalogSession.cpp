@@ -2,6 +2,7 @@
 
 #include "client/catalog/ObjList.h"
 #include "client/core/HistTrigger.h"
+#include "client/core/UsrTable.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -30,13 +31,15 @@ void TCatalogSession::SignInAs(const QString &ALogin)
 {
     {
         auto q = db.CreateIBSQLS();
-        q->setSQL(QStringLiteral("select USR_ID, USR_NAME from USR where USR_LOGIN = :USR_LOGIN"));
+        // The view without the password digest: a person signed in as their own account may read no more.
+        q->setSQL(QStringLiteral("select USR_ID, USR_NAME, USR_ACC from USRPUB where USR_LOGIN = :USR_LOGIN"));
         q->setParam(QStringLiteral("USR_LOGIN"), ALogin);
         q->execQuery();
         if (q->eof())
             RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден."), {ALogin});
         db.CurrentUserId = q->field(0).toInt();
         db.CurrentUserName = q->field(1).toString();
+        SetUsrThroughView(db, q->field(2).isEmpty() || !q->field(2).toBool());
     }
     THistTrigger::SetUser(db, ALogin);
     ObjList().LoadUOA(db.CurrentUserId, Variant::null());

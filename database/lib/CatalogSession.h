@@ -16,7 +16,8 @@ public:
     TCatalogSession &operator=(const TCatalogSession &) = delete;
 
     // Acts as the user with this login from now on: the current user and that user's rights on every object, as
-    // after a login (no password: the tool runs with the database owner's credentials).
+    // after a login (no password: the tool runs with the database owner's credentials or, signed in with --user,
+    // as that person's own account).
     void SignInAs(const QString &ALogin);
 
     TDB db;

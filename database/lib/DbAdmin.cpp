@@ -17,15 +17,21 @@
 #include "database/lib/AddUserCommand.h"
 #include "database/lib/PasswdCommand.h"
 #include "database/lib/PivotCommand.h"
+#include "database/lib/ReaderCommand.h"
 #include "database/lib/RowsCommand.h"
 #include "database/lib/SecretInput.h"
 #include "database/lib/SchemaCheck.h"
 #include "database/lib/TemplateDatabase.h"
 #include "database/lib/UsersCommand.h"
 #include "database/lib/TriggerCommands.h"
+#include "client/engine/SignIn.h"
+#include "foundation/AppConfig.h"
 #include "foundation/DBFactory.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
+#include "foundation/firebird/FbError.h"
+#include "foundation/firebird/FbLogin.h"
+#include "foundation/firebird/FbTransaction.h"
 
 #include <QTextStream>
 
@@ -33,20 +39,53 @@
 
 namespace {
 
-// The database password, in the order it is looked for: --password (visible to every user of the machine in the
-// process list, so kept only for scripts that already use it), --password-stdin, NORVALEX_DB_PASSWORD, client.ini.
-QStringList connectionParams(const QString &AUser, const QString &APassword)
+// The database owner's credentials. The password, in the order it is looked for: --password (visible to every
+// user of the machine in the process list, so kept only for scripts that already use it), --password-stdin,
+// NORVALEX_DB_PASSWORD, client.ini, the built-in default (which opens only a file location).
+DbCredentials ownerCredentials(const QString &AUser, const QString &APassword)
 {
     DbCredentials c = ReadDbCredentials();
     if (!AUser.isEmpty())
         c.user = AUser;
     const QString fromEnvironment = qEnvironmentVariable("NORVALEX_DB_PASSWORD");
-    if (!APassword.isEmpty())
+    if (!APassword.isEmpty()) {
         c.password = APassword;
-    else if (!fromEnvironment.isEmpty())
+        c.passwordGiven = true;
+    } else if (!fromEnvironment.isEmpty()) {
         c.password = fromEnvironment;
-    return {QStringLiteral("user_name=") + c.user, QStringLiteral("password=") + c.password,
-            QStringLiteral("lc_ctype=UTF8")};
+        c.passwordGiven = true;
+    }
+    return c;
+}
+
+// The connection parameters of the person with this login: looked up with the credentials before the login card
+// (the catalog reader of client.ini), then the person's own account with the password typed. The server checks the
+// password when the command attaches.
+QStringList personParams(const QString &ALocation, const QString &ALogin, const QString &APassword)
+{
+    TDB db;
+    db.Database().setParams(TSignIn::BeforeLoginParams());
+    db.SetDatabaseName(ALocation);
+    db.Database().open();
+    struct Close
+    {
+        TDB &db;
+        ~Close()
+        {
+            try {
+                db.Database().close();
+            } catch (...) {
+                // Nothing was written on it.
+            }
+        }
+    } close{db};
+    db.ReadTr().start();
+    TSignIn::TPerson person;
+    if (!TSignIn::FindPerson(db, ALogin, person))
+        RaiseErrFmt(QStringLiteral("Пользователь с логином \"%s\" не найден (или логин есть у нескольких "
+                                   "пользователей)."),
+                    {ALogin});
+    return TSignIn::PersonParams(db, person, APassword);
 }
 
 int create(const DbAdminArgs &o, QTextStream &out, QTextStream &)
@@ -237,6 +276,11 @@ int addUser(const DbAdminArgs &o, QTextStream &out, QTextStream &)
                           o.value(QStringLiteral("group")), out);
 }
 
+int reader(const DbAdminArgs &o, QTextStream &out, QTextStream &)
+{
+    return ReaderCommand(o.location(), o.connectionParams, o.positional.at(1), out);
+}
+
 int users(const DbAdminArgs &o, QTextStream &out, QTextStream &)
 {
     return UsersCommand(o.location(), o.connectionParams, out);
@@ -408,6 +452,13 @@ const QList<Command> &Commands()
          QStringLiteral("  grants МЕСТО      привести права учетных записей пользователей и триггеров в базе в "
                         "соответствие с правами доступа\n"),
          grants},
+        {QStringLiteral("reader"), 2, 2, {}, {}, {},
+         QStringLiteral("  reader МЕСТО ИМЯ  создать учетную запись читателя каталога (или задать ей пароль: он читается со "
+                        "стандартного ввода,\n"
+                        "                    как в passwd) с правом только читать каталог и логины пользователей; "
+                        "её имя и пароль\n"
+                        "                    записываются в client.ini рабочих мест (ReaderUser, ReaderPassword)\n"),
+         reader},
         {QStringLiteral("add-trigger"), 1, 1,
          {QStringLiteral("type"), QStringLiteral("dest"), QStringLiteral("source"), QStringLiteral("source2"),
           QStringLiteral("link"), QStringLiteral("order")},
@@ -448,17 +499,22 @@ QString DbAdmin::HelpText()
     QString commands;
     for (const Command &c : Commands())
         commands += c.usage;
-    return QStringLiteral("Использование: dbadmin КОМАНДА МЕСТО [--user ИМЯ] [--password-stdin | --password ПАРОЛЬ]\n"
+    return QStringLiteral("Использование: dbadmin КОМАНДА МЕСТО [--user ЛОГИН]\n"
+                          "       dbadmin КОМАНДА МЕСТО [--db-user ИМЯ] [--password-stdin | --password ПАРОЛЬ]\n"
                           "\n"
                           "Команды:\n")
         + commands
         + QStringLiteral(
             "\n"
             "МЕСТО — путь к файлу (база открывается в этом процессе) или \"сервер:путь\" (база на сервере Firebird).\n"
-            "Пароль базы: --password-stdin читает его первой строкой стандартного ввода (на терминале — без эха);\n"
-            "иначе он берётся из переменной окружения NORVALEX_DB_PASSWORD. --password ПАРОЛЬ виден всем\n"
-            "пользователям машины в списке процессов: не используйте его там, где работают другие.\n"
-            "Имя и пароль по умолчанию берутся из client.ini рядом с программой, иначе SYSDBA.\n"
+            "--user ЛОГИН: войти как пользователь с его паролем (на терминале — без эха, иначе первая строка\n"
+            "стандартного ввода); команда может только то, что разрешено пользователю, и выполняется с его правами\n"
+            "(как с --as ЛОГИН). Без --user команда работает от имени владельца базы: имя --db-user (по умолчанию из\n"
+            "client.ini, иначе SYSDBA), пароль --password-stdin (первая строка стандартного ввода), переменная\n"
+            "окружения NORVALEX_DB_PASSWORD или client.ini рядом с программой (на сервере он доступен только root).\n"
+            "--password ПАРОЛЬ виден всем пользователям машины в списке процессов: не используйте его там, где\n"
+            "работают другие. --as ЛОГИН без --user работает только там, где пароль владельца известен.\n"
+            "--config-dir ПАПКА: читать client.ini из этой папки, а не рядом с программой.\n"
             "\n"
             "Коды завершения: 0 — успешно; 1 — check нашёл расхождения; 2 — ошибка; 64 — неверные параметры.\n");
 }
@@ -467,7 +523,12 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     // Dates and numbers are printed as the client shows them.
     LocalFormat::UseRussianWithoutRegionalSettings();
-    // The command is the first word that is neither an option nor the value of --user or --password.
+    // Options of every command that take a value (the command word never follows them directly).
+    auto connectionOption = [](const QString &AName) {
+        return AName == QLatin1String("user") || AName == QLatin1String("db-user") || AName == QLatin1String("password")
+            || AName == QLatin1String("config-dir");
+    };
+    // The command is the first word that is neither an option nor the value of a connection option.
     QString commandWord;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -475,7 +536,7 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
             out << HelpText();
             return Ok;
         }
-        if (a == QLatin1String("--user") || a == QLatin1String("--password")) {
+        if (a.startsWith(QLatin1String("--")) && connectionOption(a.mid(2))) {
             ++i;
             continue;
         }
@@ -498,7 +559,7 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
     DbAdminArgs parsed;
     parsed.command = commandWord;
     QStringList positional;
-    QString user, password;
+    QString person, dbUser, password, configDir;
     bool passwordFromInput = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -511,8 +572,7 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
             passwordFromInput = true;
             continue;
         }
-        const bool takesValue = name == QLatin1String("user") || name == QLatin1String("password")
-            || cmd->valueOptions.contains(name);
+        const bool takesValue = connectionOption(name) || cmd->valueOptions.contains(name);
         if (takesValue) {
             if (i + 1 >= args.size()) {
                 err << QStringLiteral("Параметру \"%1\" нужно значение.").arg(a) << Qt::endl << HelpText();
@@ -520,9 +580,13 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
             }
             const QString v = args[++i];
             if (name == QLatin1String("user"))
-                user = v;
+                person = v;
+            else if (name == QLatin1String("db-user"))
+                dbUser = v;
             else if (name == QLatin1String("password"))
                 password = v;
+            else if (name == QLatin1String("config-dir"))
+                configDir = v;
             else
                 parsed.values.insert(name, v);
         } else if (cmd->switchOptions.contains(name)) {
@@ -537,6 +601,25 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
         err << QStringLiteral("Не указано место базы.") << Qt::endl << HelpText();
         return Usage;
     }
+    const bool asOption = cmd->valueOptions.contains(QStringLiteral("as"));
+    if (!person.isEmpty()) {
+        if (!dbUser.isEmpty() || !password.isEmpty()) {
+            err << QStringLiteral("С --user команда входит как пользователь с его паролем: --db-user и --password "
+                                  "к ней не относятся.")
+                << Qt::endl;
+            return Usage;
+        }
+        if (parsed.values.contains(QStringLiteral("as")) && parsed.value(QStringLiteral("as")) != person) {
+            err << QStringLiteral("С --user %1 команда выполняется с правами этого пользователя; --as другого "
+                                  "пользователя не допускается.")
+                       .arg(person)
+                << Qt::endl;
+            return Usage;
+        }
+        // The engine's rights checks are those of the person signed in.
+        if (asOption)
+            parsed.values.insert(QStringLiteral("as"), person);
+    }
     bool missingRequired = false;
     for (const QString &r : cmd->requiredOptions)
         missingRequired = missingRequired || !parsed.values.contains(r);
@@ -546,23 +629,88 @@ int DbAdmin::Run(const QStringList &args, QTextStream &out, QTextStream &err)
         return Usage;
     }
     parsed.positional = positional;
-    if (passwordFromInput) {
-        if (!password.isEmpty()) {
-            err << QStringLiteral("Укажите пароль базы одним способом: --password или --password-stdin.") << Qt::endl;
-            return Usage;
-        }
-        if (!SecretInput::ReadLine(QStringLiteral("Пароль базы: "), password) || password.isEmpty()) {
-            err << QStringLiteral("--password-stdin: на стандартном вводе нет пароля базы.") << Qt::endl;
-            return Usage;
-        }
+    if (passwordFromInput && !password.isEmpty()) {
+        err << QStringLiteral("Укажите пароль базы одним способом: --password или --password-stdin.") << Qt::endl;
+        return Usage;
     }
-    parsed.connectionParams = connectionParams(user, password);
-    // On a server the tool acts with the database's administrator role where its user has it: user accounts and
-    // grants need it.
-    if (UpgradeBackup::IsServerLocation(parsed.location()))
-        parsed.connectionParams << QStringLiteral("sql_role_name=RDB$ADMIN");
+    // The settings are read from the folder given for this run only (a tool run in-process leaves the program's own).
+    const QString previousConfigDir = AppConfig::configDir();
+    struct RestoreConfigDir
+    {
+        QString dir;
+        bool set;
+        ~RestoreConfigDir()
+        {
+            if (set)
+                AppConfig::setConfigDir(dir);
+        }
+    } restoreConfigDir{previousConfigDir, !configDir.isEmpty()};
+    if (!configDir.isEmpty())
+        AppConfig::setConfigDir(configDir);
+    const bool server = UpgradeBackup::IsServerLocation(parsed.location());
+    if (!person.isEmpty()) {
+        if (!server) {
+            err << QStringLiteral("--user: у базы, открытой без сервера, нет учетных записей пользователей. Укажите "
+                                  "место базы на сервере (\"сервер:путь\") или работайте от имени владельца (--as "
+                                  "ЛОГИН).")
+                << Qt::endl;
+            return Usage;
+        }
+        QString personPassword;
+        if (!SecretInput::ReadLine(QStringLiteral("Пароль пользователя \"%1\": ").arg(person), personPassword)
+            || personPassword.isEmpty()) {
+            err << QStringLiteral("--user: пароль пользователя \"%1\" не получен (введите его на терминале или "
+                                  "передайте первой строкой стандартного ввода).")
+                       .arg(person)
+                << Qt::endl;
+            return Usage;
+        }
+        try {
+            parsed.connectionParams = personParams(parsed.location(), person, personPassword);
+        } catch (...) {
+            err << QStringLiteral("Ошибка: ") << ErrorChain(std::current_exception()).join(QStringLiteral("\n"))
+                << Qt::endl;
+            return Failed;
+        }
+    } else {
+        if (passwordFromInput) {
+            if (!SecretInput::ReadLine(QStringLiteral("Пароль базы: "), password) || password.isEmpty()) {
+                err << QStringLiteral("--password-stdin: на стандартном вводе нет пароля базы.") << Qt::endl;
+                return Usage;
+            }
+        }
+        const DbCredentials owner = ownerCredentials(dbUser, password);
+        // On a desktop the owner's password is not there (client.ini holds only the catalog reader's): acting as
+        // another person without their password is what the server's root alone may do.
+        if (server && !owner.passwordGiven) {
+            err << (parsed.values.contains(QStringLiteral("as"))
+                        ? QStringLiteral("--as %1: действовать от имени пользователя без его пароля можно только там, "
+                                         "где известен пароль владельца базы (на сервере — в client.ini, доступном "
+                                         "только root). Здесь войдите как пользователь: --user ЛОГИН.")
+                              .arg(parsed.value(QStringLiteral("as")))
+                        : QStringLiteral("Пароль владельца базы здесь неизвестен (нет Password в разделе [Database] "
+                                         "client.ini, --password-stdin или NORVALEX_DB_PASSWORD). Войдите как "
+                                         "пользователь: --user ЛОГИН, или выполните команду на сервере."))
+                << Qt::endl;
+            return Failed;
+        }
+        parsed.connectionParams = DbParams(owner.user, owner.password);
+        // On a server the tool acts with the database's administrator role where its user has it: user accounts and
+        // grants need it.
+        if (server)
+            parsed.connectionParams << QStringLiteral("sql_role_name=RDB$ADMIN");
+    }
     try {
         return cmd->run(parsed, out, err);
+    } catch (const EFbError &e) {
+        // The server checks the person's password when the command attaches.
+        if (!person.isEmpty() && IsLoginRefused(e)) {
+            err << QStringLiteral("Ошибка: Неправильный логин или пароль.") << Qt::endl;
+            return Failed;
+        }
+        err << QStringLiteral("Ошибка: ") << ErrorChain(std::current_exception()).join(QStringLiteral("\n"))
+            << Qt::endl;
+        return Failed;
     } catch (...) {
         err << QStringLiteral("Ошибка: ") << ErrorChain(std::current_exception()).join(QStringLiteral("\n"))
             << Qt::endl;

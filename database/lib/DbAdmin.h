@@ -20,6 +20,7 @@ class QTextStream;
 //   dbadmin drop-field LOCATION TABLE COLUMN
 //   dbadmin passwd LOCATION LOGIN     the new password comes from standard input, never from the command line
 //   dbadmin users LOCATION
+//   dbadmin reader LOCATION ACCOUNT   the catalog reader of the desktops; its password from standard input
 //   dbadmin add-trigger LOCATION --type TYPE --dest TABLE.COLUMN [--source TABLE.COLUMN] [--source2 TABLE.COLUMN]
 //                       [--link TABLE.COLUMN] [--order N] [--no-recalc]
 //   dbadmin drop-trigger LOCATION ID
@@ -27,7 +28,11 @@ class QTextStream;
 // Each command is one row of the command table in DbAdmin.cpp (its word, arguments, options, usage lines and the
 // function that runs it, receiving the parsed DbAdminArgs); the usage text is built from those rows.
 // LOCATION follows the Firebird client: a file path opens the file in-process, "host:path" goes to a server.
-// --user and --password override the credentials of "client.ini" (default SYSDBA).
+// --user LOGIN signs in as that person (the password from standard input; the server checks it and allows what the
+// person's grants allow, and the engine's rights are that person's). Otherwise the command acts as the database
+// owner: --db-user and --password (or --password-stdin, NORVALEX_DB_PASSWORD) override the credentials of
+// "client.ini" (default SYSDBA); on a server location the owner's password must be known, the built-in default is
+// not tried there.
 class DbAdmin
 {
 public:

@@ -1,15 +1,31 @@
 #include "client/app/MainForm.h"
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
+#include "client/engine/DbAccounts.h"
+#include "client/engine/DbGrants.h"
+#include "client/workspace/MDIData.h"
+#include "database/lib/OwnerRole.h"
+#include "database/lib/ReaderCommand.h"
+#include "foundation/AppConfig.h"
+#include "foundation/firebird/FbDatabase.h"
+#include "foundation/firebird/FbStatement.h"
+#include "foundation/firebird/FbTransaction.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/WinCtrl.h"
 #include "tests/app/AppSession.h"
+#include "tests/service/ServiceProcess.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/database/TemplateDb.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,6 +43,18 @@ QLineEdit *loginEdit(TFmCrd *fm, const char *field)
     return w ? w->Edit() : nullptr;
 }
 
+// Types a text key by key; letters outside ASCII (Cyrillic logins) come as the text of a key event, as a keyboard
+// layout sends them.
+void TypeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_A, QString(c), Qt::NoModifier);
+    }
+}
+
 // Answers the next login dialog as a person would: types the login and the password and presses Enter (or Esc
 // with `cancel`). `then` runs before the key, so that it can set up the answer to what comes next.
 void AnswerLogin(const QString &login, const QString &password, std::function<void()> then = {}, bool cancel = false)
@@ -39,10 +67,10 @@ void AnswerLogin(const QString &login, const QString &password, std::function<vo
         ASSERT_TRUE(l && p);
         l->selectAll();
         QTest::keyClick(l, Qt::Key_Backspace);
-        QTest::keyClicks(l, login);
+        TypeText(l, login);
         p->selectAll();
         QTest::keyClick(p, Qt::Key_Backspace);
-        QTest::keyClicks(p, password);
+        TypeText(p, password);
         if (then)
             then();
         QTest::keyClick(p, cancel ? Qt::Key_Escape : Qt::Key_Return);
@@ -205,4 +233,281 @@ TEST_F(Login, TheDataMenuOpensOneWindowPerObjectAndLoggingOutClosesThem)
     EXPECT_FALSE(shown(form->miData));
     EXPECT_TRUE(form->miData->actions().isEmpty());
     EXPECT_EQ(form->lbLogin->text(), QStringLiteral(" "));
+}
+
+// ---- a database on a server: the person signs in as their own account ----
+
+namespace {
+
+// One Firebird server of the suite's own with the shipped database, its coordination service, the catalog reader
+// and two persons with accounts: a store-keeper (Cyrillic login; orders and their lines, clients and goods to read,
+// no payments) and a configurator. The desktop's client.ini names only the reader.
+class ServerLogin : public ::testing::Test
+{
+protected:
+    static inline const QString ReaderPassword = QStringLiteral("чтение 'каталога'");
+    static inline const QString KeeperLogin = QStringLiteral("кладовщик");
+    static inline const QString KeeperPassword = QStringLiteral("Склад 1");
+    static inline const QString ConfPassword = QStringLiteral("p-conf");
+
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<QTemporaryDir>();
+        s_server = std::make_unique<FirebirdServer>();
+        CreateV20Database(s_dir->filePath(QStringLiteral("v20.fdb")));
+        s_server->Adopt(s_dir->filePath(QStringLiteral("v20.fdb")), QStringLiteral("main.fdb"));
+        EnsureOwnerRole(Location(), s_server->params());
+        Owner([](TDB &db) {
+            MakeReader(db, QStringLiteral("NORVALEX_READER"), ReaderPassword);
+            s_keeper = AddPerson(db, KeeperLogin, QStringLiteral("Кладовщик"), KeeperPassword,
+                                 {{"ORD", "Full"}, {"ORDLINE", "Full"}, {"CLIENT", "ReadTbl"}, {"GOODS", "ReadTbl"}}, {});
+            AddPerson(db, QStringLiteral("conf"), QStringLiteral("Настройщик"), ConfPassword, {{"CLIENT", "Full"}},
+                      {QStringLiteral("USR_CONF")});
+            db.StartTransaction();
+            TDbGrants(db).ApplyTriggers();
+            db.CommitTransaction();
+        });
+        s_service = std::make_unique<ServiceProcess>(Location());
+        if (!s_service->start())
+            ADD_FAILURE() << "coordservice did not start: " << s_service->log().toStdString();
+        QFile ini(s_dir->filePath(QStringLiteral("client.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write((QStringLiteral("[Database]\nReaderUser=NORVALEX_READER\nReaderPassword=") + ReaderPassword
+                   + QStringLiteral("\n"))
+                      .toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        s_service.reset();
+        s_server.reset();
+        s_dir.reset();
+    }
+
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        AppConfig::setConfigDir(s_dir->path());
+    }
+    void TearDown() override { AppConfig::setConfigDir(QString()); }
+
+    static QString Location() { return s_server->location(QStringLiteral("main.fdb")); }
+
+    // Work as the database owner (with the administrator role, as the tool works on the server).
+    static void Owner(const std::function<void(TDB &)> &AWork)
+    {
+        TDB db;
+        db.Database().setParams(s_server->params() << QStringLiteral("sql_role_name=RDB$ADMIN"));
+        db.SetDatabaseName(Location());
+        db.Connect();
+        AWork(db);
+        db.Disconnect();
+    }
+    static Variant OwnerSel(const QString &ASql)
+    {
+        Variant v;
+        Owner([&](TDB &db) {
+            auto q = db.CreateIBSQLS();
+            q->setSQL(ASql);
+            q->execQuery();
+            v = q->field(0);
+            q->close();
+        });
+        return v;
+    }
+
+    // A person with these levels (table, ACC_SID; all in the data menu, adding allowed) and menu rights, whose
+    // account gets the password and the grants of those rights.
+    static qint64 AddPerson(TDB &db, const QString &ALogin, const QString &AName, const QString &APassword,
+                            const QList<std::pair<const char *, const char *>> &ALevels, const QStringList &ARights)
+    {
+        db.StartTransaction();
+        QStringList fields{QStringLiteral("USR_NAME"), QStringLiteral("USR_LOGIN"), QStringLiteral("USR_PAS")};
+        QList<Variant> values{AName, ALogin, AppSession::Hash(QStringLiteral("x"))};
+        for (const QString &r : ARights) {
+            fields << r;
+            values << 1;
+        }
+        const qint64 id = db.InsRow(QStringLiteral("USR"), fields, values, true);
+        for (const auto &[table, level] : ALevels) {
+            const Variant obj = db.SelVals(QStringLiteral("OBJ_ID"), QStringLiteral("OBJ"), {QStringLiteral("OBJ_TABLE")},
+                                           {QString::fromLatin1(table)});
+            const Variant acc = db.SelVals(QStringLiteral("ACC_ID"), QStringLiteral("ACC"), {QStringLiteral("ACC_SID")},
+                                           {QString::fromLatin1(level)});
+            db.InsRow(QStringLiteral("UOA"),
+                      {QStringLiteral("USR_ID"), QStringLiteral("OBJ_ID"), QStringLiteral("NOOWNACC_ID"),
+                       QStringLiteral("OWNACC_ID"), QStringLiteral("UOA_MENU"), QStringLiteral("UOA_ADD")},
+                      {id, obj, acc, acc, 1, 1}, true);
+        }
+        // The grants are made from the rights as committed.
+        db.CommitTransaction();
+        db.StartTransaction();
+        TDbAccounts(db).SetPassword(id, APassword);
+        db.CommitTransaction();
+        return id;
+    }
+
+    std::unique_ptr<TMainForm> NewForm() const
+    {
+        RegisterMDIData();
+        auto form = std::make_unique<TMainForm>();
+        form->db().ServerAddr = QStringLiteral("127.0.0.1");
+        form->db().ServerPort = QString::number(s_service->port());
+        return form;
+    }
+
+    // The account and role of the form's attachment, as the server sees them.
+    static QStringList WhoIsAttached(TMainForm &AForm)
+    {
+        auto q = AForm.db().CreateIBSQLS();
+        q->setSQL(QStringLiteral("select trim(current_user), trim(current_role) from rdb$database"));
+        q->execQuery();
+        const QStringList who{q->field(0).toString(), q->field(1).toString()};
+        q->close();
+        return who;
+    }
+
+    // A statement on the form's own attachment with the bare Firebird layer; the error text, empty on success.
+    static QString RunOn(TMainForm &AForm, const QString &ASql)
+    {
+        try {
+            FbTransaction tr(AForm.db().Database(), {QStringLiteral("write"), QStringLiteral("concurrency"),
+                                                     QStringLiteral("nowait")});
+            tr.start();
+            FbTransactionGuard g(tr);
+            FbStatement q(AForm.db().Database(), &tr);
+            q.setSQL(ASql);
+            q.execQuery();
+            q.close();
+            g.commit();
+            return QString();
+        } catch (...) {
+            return ErrorChain(std::current_exception()).join(QStringLiteral(" | "));
+        }
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    static inline std::unique_ptr<FirebirdServer> s_server;
+    static inline std::unique_ptr<ServiceProcess> s_service;
+    static inline qint64 s_keeper = 0;
+    QTemporaryDir m_settings;
+    ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(ServerLogin, TheServerChecksThePasswordAndThePersonWorksAsTheirOwnAccount)
+{
+    auto form = NewForm();
+    AnswerLogin(KeeperLogin, QStringLiteral("склад 1"), [] { AnswerLogin(KeeperLogin, KeeperPassword); });
+    form->DoLogin();
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].message, QStringLiteral("Неправильный логин или пароль."));
+    ASSERT_TRUE(form->Inited());
+    EXPECT_EQ(form->db().CurrentUserId, s_keeper);
+    EXPECT_EQ(form->lbLogin->text(), QStringLiteral("Пользователь: Кладовщик"));
+    const QString account = QStringLiteral("NX%1_%2")
+                                .arg(OwnerSel(QStringLiteral("select trim(INFO_VALUE) from INFO where INFO_SID = 'AccTag'"))
+                                         .toString())
+                                .arg(s_keeper);
+    EXPECT_EQ(WhoIsAttached(*form), (QStringList{account, QStringLiteral("NONE")}));
+    const QStringList menu = menuTexts(form->miData);
+    EXPECT_TRUE(menu.contains(QStringLiteral("Заказы")) && menu.contains(QStringLiteral("Клиенты"))) << menu.join(
+        QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(menu.contains(QStringLiteral("Платежи")));
+    EXPECT_FALSE(shown(form->miSettings));
+
+    // The grids open on the person's attachment (orders read clients through their links, the saved filters
+    // their owners through the users' view).
+    int windows = 0;
+    for (QAction *a : form->miData->actions())
+        if (!a->isSeparator()) {
+            a->trigger();
+            ++windows;
+        }
+    EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.Messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(form->mdiArea()->subWindowList().size(), windows);
+
+    // What the person's grants do not allow the server refuses, whatever program asks.
+    for (const char *sql : {"select count(*) from PAYMENT", "select USR_PAS from USR", "update OBJ set OBJ_NAME = "
+                                                                                       "OBJ_NAME where OBJ_ID = 1",
+                            "update UOA set UOA_ADD = 1"}) {
+        const QString error = RunOn(*form, QString::fromLatin1(sql));
+        EXPECT_TRUE(error.contains(QStringLiteral("no permission"))) << sql << ": " << error.toStdString();
+    }
+
+    // An order line posted through the gateway reaches the order's sum by the summary triggers.
+    const double sum = OwnerSel(QStringLiteral("select ORD_SUM from ORD where ORD_ID = 2")).toDouble();
+    TDB &db = form->db();
+    db.StartTransaction();
+    db.InsRow(QStringLiteral("ORDLINE"),
+              {QStringLiteral("ORD_ID"), QStringLiteral("GOODS_ID"), QStringLiteral("ORDLINE_QTY"),
+               QStringLiteral("ORDLINE_PRICE"), QStringLiteral("ORDLINE_SUM")},
+              {2, OwnerSel(QStringLiteral("select min(GOODS_ID) from GOODS")), 2, 50, 100}, true);
+    db.CommitTransaction();
+    EXPECT_DOUBLE_EQ(OwnerSel(QStringLiteral("select ORD_SUM from ORD where ORD_ID = 2")).toDouble(), sum + 100);
+    db.StartTransaction();
+    db.ExecSQL(QStringLiteral("delete from ORDLINE where ORD_ID = 2 and ORDLINE_SUM = 100"), {});
+    db.CommitTransaction();
+    form->CloseSession(true);
+}
+
+TEST_F(ServerLogin, ThreeRefusalsLeaveNobodySignedInAndTheConfiguratorGetsTheAdministratorRole)
+{
+    auto form = NewForm();
+    // The shipped administrator has an empty password: no account, and the server is not even asked.
+    AnswerLogin(QStringLiteral("admin"), QString(), [] {
+        AnswerLogin(QStringLiteral("никто"), KeeperPassword, [] { AnswerLogin(QStringLiteral("conf"), KeeperPassword); });
+    });
+    form->DoLogin();
+    ASSERT_EQ(dialogs.shown.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialogs.shown[i].message, QStringLiteral("Неправильный логин или пароль."));
+    EXPECT_FALSE(form->Inited());
+    EXPECT_FALSE(form->db().Connected());
+
+    AnswerLogin(QStringLiteral("conf"), ConfPassword);
+    form->DoLogin();
+    ASSERT_TRUE(form->Inited());
+    EXPECT_EQ(WhoIsAttached(*form).value(1), QStringLiteral("RDB$ADMIN"));
+    EXPECT_TRUE(form->miConf->isVisible());
+    EXPECT_FALSE(form->miAcc->isVisible());
+
+    // Signing in again starts from the reader: the next person does not inherit the role.
+    AnswerLogin(KeeperLogin, KeeperPassword);
+    form->DoLogin();
+    ASSERT_TRUE(form->Inited());
+    EXPECT_EQ(WhoIsAttached(*form).value(1), QStringLiteral("NONE"));
+    EXPECT_EQ(form->LastLogin(), KeeperLogin);
+}
+
+TEST_F(ServerLogin, TheReaderCannotUpgradeAndSendsTheAdministratorToTheServer)
+{
+    const QString version = QString::number(TDB::DbVersion);
+    // Written with the bare layer: the gateway would not open a database that needs an upgrade it cannot make.
+    auto setVersion = [](const QString &AVersion) {
+        FbDatabase db;
+        db.setDatabaseName(Location());
+        db.setParams(s_server->params());
+        db.open();
+        {
+            FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
+            tr.start();
+            FbTransactionGuard g(tr);
+            FbStatement q(db, &tr);
+            q.setSQL(QStringLiteral("update INFO set INFO_VALUE = :V where INFO_SID = 'dbver'"));
+            q.setParam(QStringLiteral("V"), AVersion);
+            q.execQuery();
+            g.commit();
+        }
+        db.close();
+    };
+    setVersion(QString::number(TDB::DbVersion - 1));
+    auto form = NewForm();
+    const QString error = errorOf([&] { form->DoLogin(); });
+    setVersion(version);
+    EXPECT_TRUE(error.contains(QStringLiteral("dbadmin upgrade"))) << error.toStdString();
+    EXPECT_FALSE(form->db().Connected());
+    EXPECT_EQ(OwnerSel(QStringLiteral("select trim(INFO_VALUE) from INFO where INFO_SID = 'dbver'")).toString(),
+              version);
 }

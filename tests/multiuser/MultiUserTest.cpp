@@ -102,7 +102,7 @@ protected:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbadmin"),
-                args + QStringList{QStringLiteral("--user"), server().user(), QStringLiteral("--password"),
+                args + QStringList{QStringLiteral("--db-user"), server().user(), QStringLiteral("--password"),
                                    server().password()});
         p.write(input.toUtf8());
         p.closeWriteChannel();
@@ -387,7 +387,7 @@ TEST_F(MultiUser, DbAdminTakesThePasswordFromStandardInputOrTheEnvironment)
             env.insert(QStringLiteral("NORVALEX_DB_PASSWORD"), c.environment);
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbadmin"),
-                QStringList{QStringLiteral("check"), location, QStringLiteral("--user"), server().user()} + c.args);
+                QStringList{QStringLiteral("check"), location, QStringLiteral("--db-user"), server().user()} + c.args);
         ASSERT_TRUE(p.waitForStarted());
         p.write(c.input.toUtf8());
         p.closeWriteChannel();
@@ -604,4 +604,149 @@ TEST_F(PersonAccount, TheConfiguratorRightGivesTheAdministratorRoleAndTheCatalog
     // The administrator role, asked for at attach, is granted.
     EXPECT_EQ(Sel(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'RDB$ADMIN' and "
                                  "RDB$USER = '%1'").arg(account)).toInt(), 1);
+}
+
+// The catalog reader of the desktops and dbadmin run on a desktop, where client.ini names only that reader.
+class DesktopTool : public PersonAccount
+{
+protected:
+    static inline const QString ReaderPassword = QStringLiteral("каталог 'для всех'");
+
+    void SetUp() override
+    {
+        PersonAccount::SetUp();
+        QString out;
+        ASSERT_EQ(DbAdmin({QStringLiteral("reader"), location, QStringLiteral("norvalex_reader")}, out,
+                          ReaderPassword + QLatin1Char('\n')),
+                  0)
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("NORVALEX_READER"))) << out.toStdString();
+        QFile ini(m_desktop.filePath(QStringLiteral("client.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write((QStringLiteral("[Database]\nReaderUser=NORVALEX_READER\nReaderPassword=") + ReaderPassword +
+                   QLatin1Char('\n'))
+                      .toUtf8());
+    }
+
+    // dbadmin as a desktop runs it: the desktop's client.ini, no owner's password in the environment.
+    int Desktop(const QStringList &args, const QString &input, QString &out)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("NORVALEX_DB_PASSWORD"));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbadmin"),
+                args + QStringList{QStringLiteral("--config-dir"), m_desktop.path()});
+        p.write(input.toUtf8());
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(300000));
+        out = QString::fromUtf8(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QTemporaryDir m_desktop;
+};
+
+TEST_F(DesktopTool, TheCatalogReaderReadsTheCatalogAndTheLoginsAndNothingElse)
+{
+    struct Case
+    {
+        const char *sql;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"select count(*) from OBJ", true},
+        {"select count(*) from FLD", true},
+        {"select INFO_VALUE from INFO where INFO_SID = 'AccTag'", true},
+        {"select USR_ID, USR_LOGIN, USR_NAME from USRPUB", true},
+        {"select USR_PAS from USR", false},
+        {"select count(*) from USR", false},
+        {"select count(*) from ORD", false},
+        {"select count(*) from CLIENT", false},
+        {"select count(*) from UOA", false},
+        {"select count(*) from TBLUSR", false},
+        {"select count(*) from HIST", false},
+        {"update OBJ set OBJ_NAME = OBJ_NAME where OBJ_ID = 1", false},
+        {"insert into INFO (INFO_ID, INFO_SID) values (gen_id(INFO_ID, 1), 'x')", false},
+        {"delete from FLD where FLD_ID = -1", false},
+        {"update USRPUB set USR_NAME = 'x' where USR_ID = -1", false},
+    };
+    for (const Case &c : cases) {
+        const QString error = AsAccount(QStringLiteral("NORVALEX_READER"), ReaderPassword, QString::fromUtf8(c.sql));
+        if (c.allowed)
+            EXPECT_TRUE(error.isEmpty()) << c.sql << ": " << error.toStdString();
+        else
+            EXPECT_TRUE(error.contains(QStringLiteral("no permission"))) << c.sql << ": " << error.toStdString();
+    }
+
+    // Not a name for the reader: the server's administrator, a person's account, no plain identifier.
+    QString out;
+    for (const QString &name : {QStringLiteral("sysdba"), Account(1), QStringLiteral("читатель")}) {
+        EXPECT_EQ(DbAdmin({QStringLiteral("reader"), location, name}, out, QStringLiteral("x\n")), 2) << out.toStdString();
+    }
+}
+
+TEST_F(DesktopTool, DbAdminSignedInAsAPersonDoesOnlyWhatThePersonMay)
+{
+    AddStoreKeeper();
+    const QString password = QStringLiteral("Склад 'один'");
+    QString out;
+    ASSERT_EQ(DbAdmin({QStringLiteral("passwd"), location, QStringLiteral("кладовщик")}, out, password + '\n'), 0)
+        << out.toStdString();
+    const QStringList asKeeper{QStringLiteral("--user"), QStringLiteral("кладовщик")};
+    const QString typed = password + QLatin1Char('\n');
+
+    // The person's rows, with the person's rights: the engine's checks and the server's grants are the person's.
+    EXPECT_EQ(Desktop(QStringList{QStringLiteral("rows"), location, QStringLiteral("ORD")} + asKeeper, typed, out), 0)
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("2024-"))) << out.toStdString();
+    EXPECT_EQ(Desktop(QStringList{QStringLiteral("rows"), location, QStringLiteral("PAYMENT")} + asKeeper, typed, out),
+              2)
+        << out.toStdString();
+
+    // What the person may not do the database refuses: the users with their digests, the catalog.
+    EXPECT_EQ(Desktop(QStringList{QStringLiteral("users"), location} + asKeeper, typed, out), 2) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("no permission"))) << out.toStdString();
+    const Variant fields = Sel(QStringLiteral("select count(*) from FLD"));
+    EXPECT_EQ(Desktop(QStringList{QStringLiteral("add-field"), location, QStringLiteral("CLIENT"), QStringLiteral("--name"),
+                                  QStringLiteral("Заметка"), QStringLiteral("--type"), QStringLiteral("Integ")} +
+                          asKeeper,
+                      typed, out),
+              2)
+        << out.toStdString();
+    EXPECT_EQ(Sel(QStringLiteral("select count(*) from FLD")), fields);
+
+    // The server checks the password.
+    EXPECT_EQ(Desktop(QStringList{QStringLiteral("rows"), location, QStringLiteral("ORD")} + asKeeper,
+                      QStringLiteral("чужой\n"), out),
+              2)
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Неправильный логин или пароль."))) << out.toStdString();
+
+    // Signed in as one person, the tool does not act as another.
+    EXPECT_EQ(Desktop(QStringList{QStringLiteral("rows"), location, QStringLiteral("ORD"), QStringLiteral("--as"),
+                                  QStringLiteral("admin")} +
+                          asKeeper,
+                      typed, out),
+              64)
+        << out.toStdString();
+
+    // Acting as a person without their password needs the owner's: not there on a desktop, given on the server.
+    EXPECT_EQ(Desktop({QStringLiteral("rows"), location, QStringLiteral("ORD"), QStringLiteral("--as"),
+                       QStringLiteral("кладовщик")},
+                      QString(), out),
+              2)
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("--as кладовщик: действовать от имени пользователя без его пароля можно "
+                                            "только там, где известен пароль владельца базы")))
+        << out.toStdString();
+    EXPECT_EQ(Desktop({QStringLiteral("passwd"), location, QStringLiteral("admin")}, QStringLiteral("x\n"), out), 2)
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Пароль владельца базы здесь неизвестен"))) << out.toStdString();
+    EXPECT_EQ(DbAdmin({QStringLiteral("rows"), location, QStringLiteral("ORD"), QStringLiteral("--as"),
+                       QStringLiteral("кладовщик")},
+                      out),
+              0)
+        << out.toStdString();
 }
