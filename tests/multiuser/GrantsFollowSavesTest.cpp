@@ -22,6 +22,7 @@
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/database/TemplateDb.h"
 
@@ -298,6 +299,43 @@ TEST_F(GrantsFollowSaves, ARightsWindowSaveGivesAndTakesThePersonsPrivilegesAtOn
                 EXPECT_TRUE(error.contains(QStringLiteral("no permission"))) << error.toStdString();
         }
     }
+}
+
+TEST_F(GrantsFollowSaves, TwoAdministratorsSavingOnePersonsRightsOnOneObjectAtOnceMakeOneRow)
+{
+    auto s = Open();
+    const qint64 clerk = UsrAdmin::AddUsr({QStringLiteral("Кладовщик"), QStringLiteral("clerk"), QStringLiteral("c1")});
+    const qint64 clients = ObjList().GetObjByTable(QStringLiteral("CLIENT"))->Id();
+    // The other administrator's program has written the row and not committed yet.
+    FbDatabase other;
+    other.setDatabaseName(location);
+    other.setParams(server().params());
+    other.open();
+    {
+        FbTransaction tr(other, {QStringLiteral("write"), QStringLiteral("read_committed"),
+                                 QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        tr.start();
+        FbTransactionGuard g(tr);
+        FbStatement q(other, &tr);
+        q.setSQL(QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID) values (gen_id(UOA_ID, 1), %1, %2)")
+                     .arg(clerk)
+                     .arg(clients));
+        q.execQuery();
+        EXPECT_EQ(errorOf([&] { SaveRights(clerk, QStringLiteral("CLIENT"), aReadTbl, aReadTbl, false); }),
+                  QStringLiteral("Права этого пользователя на объект \"Клиент\" в это же время сохраняет другой "
+                                 "администратор. Выберите пользователя снова, чтобы увидеть сохраненные права, и "
+                                 "повторите изменение."));
+        g.commit();
+    }
+    other.close();
+    // Saved again, the row the other administrator made is the one that changes.
+    SaveRights(clerk, QStringLiteral("CLIENT"), aReadTbl, aReadTbl, false);
+    EXPECT_EQ(Sel(QStringLiteral("select count(*) || ':' || min(NOOWNACC_ID) from UOA where USR_ID = %1 and OBJ_ID = "
+                                 "%2")
+                      .arg(clerk)
+                      .arg(clients))
+                  .toString(),
+              QStringLiteral("1:%1").arg(s->db.AccToCode(aReadTbl).toInt()));
 }
 
 TEST_F(GrantsFollowSaves, ANewObjectAndItsLinksReachTheAccountsOfThoseGivenRights)
