@@ -7,6 +7,7 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/DbAccounts.h"
+#include "client/engine/DbGrants.h"
 #include "client/engine/FldSave.h"
 #include "client/engine/GrpUsrRight.h"
 #include "client/engine/ObjSave.h"
@@ -63,12 +64,18 @@ protected:
     static FirebirdServer &server() { return *s_server; }
 
     // The engine on the database as the administrator signed in, with the owner's credentials and role (as the
-    // tool works on a server).
-    std::unique_ptr<TCatalogSession> Open()
+    // tool works on a server); the triggers of the template with their grants unless told.
+    std::unique_ptr<TCatalogSession> Open(bool grantTriggers = true)
     {
         auto s = std::make_unique<TCatalogSession>(location,
                                                    server().params() << QStringLiteral("sql_role_name=RDB$ADMIN"));
         s->SignInAs(QStringLiteral("admin"));
+        // The triggers of the template get what their bodies use, as `dbadmin grants` gives it at installation.
+        if (grantTriggers) {
+            s->db.StartTransaction();
+            TDbGrants(s->db).ApplyTriggers();
+            s->db.CommitTransaction();
+        }
         return s;
     }
 
@@ -165,12 +172,13 @@ protected:
             QStringLiteral("delete from %1 where 1 = 0").arg(table),
         };
         QString result;
+        refusals.clear();
         for (int i = 0; i < 4; ++i) {
             const QString error = AsAccount(account, password, sql[i]);
             if (error.isEmpty())
                 result += QLatin1String("SIUD").at(i);
             else if (error.contains(QStringLiteral("no permission")))
-                result += QLatin1Char('-');
+                result += QLatin1Char('-'), refusals << error;
             else {
                 ADD_FAILURE() << sql[i].toStdString() << ": " << error.toStdString();
                 result += QLatin1Char('?');
@@ -217,6 +225,8 @@ protected:
 
     static std::unique_ptr<FirebirdServer> s_server;
     QString location;
+    // The server's words for the refusals of the last Privileges.
+    QStringList refusals;
 };
 
 std::unique_ptr<FirebirdServer> GrantsFollowSaves::s_server;
@@ -250,7 +260,8 @@ TEST_F(GrantsFollowSaves, ARightsWindowSaveGivesAndTakesThePersonsPrivilegesAtOn
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         SaveRights(clerk, t, step.noOwn, step.own, step.add, admin, step.adminsRows);
-        EXPECT_EQ(Privileges(account, password, t), QString::fromLatin1(step.expected));
+        EXPECT_EQ(Privileges(account, password, t), QString::fromLatin1(step.expected))
+            << refusals.join(QLatin1Char('\n')).toStdString();
     }
 
     // A save that is rolled back leaves the account as it was, and a later commit does not carry it along.
@@ -402,7 +413,7 @@ TEST_F(GrantsFollowSaves, APersonWhoMayOnlyAddOrderLinesStillKeepsTheOrderSumsAn
               0)
         << out.toStdString();
 
-    auto s = Open();
+    auto s = Open(false);
     const qint64 clerk = AddPerson(QStringLiteral("Комплектовщик"), QStringLiteral("picker"), QStringLiteral("p1"));
     const QString account = TDbAccounts(s->db).AccountName(clerk);
     SaveRights(clerk, QStringLiteral("ORDLINE"), aNoAcc, aNoAcc, true);
