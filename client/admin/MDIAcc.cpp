@@ -22,14 +22,16 @@ TMDIAcc::TMDIAcc(QWidget *AParent) : TMDISaving(AParent)
     resize(900, 560);
 
     // Rights are written when the selection changes or the window is left; windows open by then built their tool
-    // bars and menus with the old rights.
+    // bars and menus with the old rights. On a server the person's database account follows with the save, and
+    // the server applies it to the person's next attachment.
     Note = new QLabel(QStringLiteral("Права сохраняются при выборе другого пользователя или объекта и при выходе из "
                                      "окна. Открытые окна данных получат новые права после того, как их закроют и "
-                                     "откроют снова."),
+                                     "откроют снова; база данных применит их к пользователю при его следующем входе "
+                                     "в программу."),
                       this);
     Note->setWordWrap(true);
     Note->setContentsMargins(6, 3, 6, 3);
-    Note->setFixedHeight(38);
+    Note->setFixedHeight(52);
     ::SetAlign(Note, TAlign::alBottom);
 
     PnUsr = new TPnUsr(this);

@@ -8,6 +8,7 @@
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 #include "client/engine/RecUsr.h"
+#include "client/engine/UOASave.h"
 #include "client/engine/UsrMenuRights.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
@@ -189,7 +190,11 @@ void TPnAccMenu::Save()
                     rec.RecItemByField(QStringLiteral("OBJ_ID"))->SetValue(Variant(obj->Id()));
                     rec.RecItemByField(QStringLiteral("USR_ID"))->SetValue(FUsrId);
                     rec.RecItemByField(QStringLiteral("UOA_MENU"))->SetValue(true);
-                    rec.Post();
+                    try {
+                        rec.Post();
+                    } catch (...) {
+                        RethrowUOAConflict(Variant(obj->Id()));
+                    }
                     AItem->setData(QVariant(rec.RecId()), UOARole);
                 } else {
                     // The key of the row just updated, so that unchecking it again reaches the same row.

@@ -144,7 +144,8 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update9to10, &TUpdateDB::Update10to11, &TUpdateDB::Update11to12, &TUpdateDB::Update12to13,
         &TUpdateDB::Update13to14, &TUpdateDB::Update14to15, &TUpdateDB::Update15to16, &TUpdateDB::Update16to17,
         &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
-        &TUpdateDB::Update21to22, &TUpdateDB::Update22to23, &TUpdateDB::Update23to24,
+        &TUpdateDB::Update21to22, &TUpdateDB::Update22to23, &TUpdateDB::Update23to24, &TUpdateDB::Update24to25,
+        &TUpdateDB::Update25to26,
     };
     // Before the step begins: the steps before it committed, UpdateStatus is "0".
     StopPoint(AVer, -1);
@@ -1249,6 +1250,69 @@ void TUpdateDB::Update23to24(bool &ASafe)
         m_db.ExecSQL(QStringLiteral("update OBJ set OBJ_HIST = 1 where OBJ_ID = %d"), {id.toInt()}, 1);
         THistTrigger::Create(m_db, id.toInt());
     }
+}
+
+void TUpdateDB::Update24to25(bool &)
+{
+    // placeholder until merge
+}
+
+void TUpdateDB::Update25to26(bool &ASafe)
+{
+    // One rights row per user and object. Two administrators saving at once could each add one, and every grid row
+    // of the object then showed twice. The newest row (the highest key) stays; the rows that point at the others
+    // move to it, except a per-owner level for an owner the kept row already has its own level for.
+    if (Todo()) {
+        struct Ref
+        {
+            QString table, column, owner; // owner: the column that names whose rows a per-owner level is about
+        };
+        QList<Ref> refs;
+        {
+            auto q = m_db.CreateIBSQLC();
+            q->setSQL(QStringLiteral("select trim(C.RDB$RELATION_NAME), trim(S.RDB$FIELD_NAME)") + CRLF +
+                      QStringLiteral("from RDB$RELATION_CONSTRAINTS C") + CRLF +
+                      QStringLiteral("join RDB$REF_CONSTRAINTS R on R.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME") + CRLF +
+                      QStringLiteral("join RDB$RELATION_CONSTRAINTS P on P.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ") +
+                      CRLF + QStringLiteral("join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = C.RDB$INDEX_NAME") + CRLF +
+                      QStringLiteral("where C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' and P.RDB$RELATION_NAME = 'UOA'") +
+                      CRLF + QStringLiteral("order by 1, 2"));
+            for (q->execQuery(); !q->eof(); q->next()) {
+                Ref r{q->field(0).toString(), q->field(1).toString(), QString()};
+                if (r.table == QLatin1String("UUA"))
+                    r.owner = QStringLiteral("USR_ID");
+                else if (r.table == QLatin1String("UGA"))
+                    r.owner = QStringLiteral("USRGRP_ID");
+                refs << r;
+            }
+        }
+        QList<std::pair<qint64, qint64>> merges; // dropped row, kept row
+        {
+            auto q = m_db.CreateIBSQLC();
+            q->setSQL(QStringLiteral("select A.UOA_ID, (select max(B.UOA_ID) from UOA B where B.USR_ID = A.USR_ID and "
+                                     "B.OBJ_ID = A.OBJ_ID)") + CRLF +
+                      QStringLiteral("from UOA A") + CRLF +
+                      QStringLiteral("where exists (select 1 from UOA B where B.USR_ID = A.USR_ID and B.OBJ_ID = "
+                                     "A.OBJ_ID and B.UOA_ID > A.UOA_ID)") + CRLF +
+                      QStringLiteral("order by A.UOA_ID desc"));
+            for (q->execQuery(); !q->eof(); q->next())
+                merges.append({q->field(0).toInt(), q->field(1).toInt()});
+        }
+        // From the newest dropped row down: a level moved first is the one kept.
+        for (const auto &[drop, keep] : std::as_const(merges)) {
+            for (const Ref &r : std::as_const(refs)) {
+                if (!r.owner.isEmpty())
+                    m_db.ExecSQL(QStringLiteral("delete from %s where %s = %d and %s in (select %s from %s where %s = %d)"),
+                                 {r.table, r.column, drop, r.owner, r.owner, r.table, r.column, keep});
+                m_db.ExecSQL(QStringLiteral("update %s set %s = %d where %s = %d"),
+                             {r.table, r.column, keep, r.column, drop});
+            }
+            m_db.ExecSQL(QStringLiteral("delete from UOA where UOA_ID = %d"), {drop}, 1);
+        }
+    }
+    // The key is made on committed rows: the merge's deleted duplicates are gone for it.
+    CommitPart(ASafe);
+    ExecDDL(QStringLiteral("alter table UOA add constraint UK_UOA unique (USR_ID, OBJ_ID)"));
 }
 
 void InstallCatalogUpgrade(TDB &db)

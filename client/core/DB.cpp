@@ -293,7 +293,21 @@ void TDB::Clear()
 
 // ---- transactions ----
 
-void TDB::StartTransaction() { ibtrc->start(); }
+void TDB::StartTransaction()
+{
+    m_beforeCommit.clear();
+    ibtrc->start();
+}
+
+bool TDB::BeforeCommit(const QString &AKey, std::function<void()> AWork)
+{
+    for (const auto &w : std::as_const(m_beforeCommit))
+        if (w.first == AKey)
+            return false;
+    m_beforeCommit.append({AKey, std::move(AWork)});
+    return true;
+}
+
 std::function<void()> &AfterCommit()
 {
     static std::function<void()> f;
@@ -302,11 +316,17 @@ std::function<void()> &AfterCommit()
 
 void TDB::CommitTransaction()
 {
+    while (!m_beforeCommit.isEmpty())
+        m_beforeCommit.takeFirst().second();
     ibtrc->commit();
     if (AfterCommit())
         AfterCommit()();
 }
-void TDB::RollbackTransaction() { ibtrc->rollback(); }
+void TDB::RollbackTransaction()
+{
+    m_beforeCommit.clear();
+    ibtrc->rollback();
+}
 bool TDB::ActiveTransaction() const { return ibtrc->active(); }
 
 std::unique_ptr<FbStatement> TDB::CreateIBSQLS(bool AChangeTR)

@@ -65,7 +65,7 @@ using TCatalogUpgrade = std::function<void(TDB &db, int fromVersion, const TNoti
 class TDB
 {
 public:
-    static constexpr int DbVersion = 24;
+    static constexpr int DbVersion = 26;
 
     TDB();
     ~TDB();
@@ -122,6 +122,12 @@ public:
     void CommitTransaction();
     void RollbackTransaction();
     bool ActiveTransaction() const;
+    // Work that belongs to the change transaction it was queued in and must see all of its writes (the grants of
+    // the database accounts follow the rights saved): CommitTransaction runs it, in the order queued, just before
+    // the commit; an error leaves the transaction uncommitted for the caller to roll back, as a failed write does.
+    // RollbackTransaction and StartTransaction drop what is waiting. Work under a key that is already waiting is
+    // not queued again (returns false).
+    bool BeforeCommit(const QString &AKey, std::function<void()> AWork);
     std::unique_ptr<FbStatement> CreateIBSQLS(bool AChangeTR = false);
     std::unique_ptr<FbStatement> CreateIBSQLC(FbTransaction *tr = nullptr);
     std::unique_ptr<FbTransaction> CreateChTr();
@@ -273,6 +279,7 @@ private:
     std::unique_ptr<TCodeTables, TCodeTablesDeleter> m_codeTables;
     bool m_connected = false;
     bool m_loaded = false;
+    QList<std::pair<QString, std::function<void()>>> m_beforeCommit;
 };
 
 // The process-wide gateway. SetDB installs it (not owned); DB() raises when none is installed.

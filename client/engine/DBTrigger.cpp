@@ -330,6 +330,13 @@ void TDB::CreateTrigger(TTriType ATriType, const TDep *ADep, const TFld *DFld, c
 {
     for (const QString &sql : CreateTriggerText(ATriType, ADep, DFld, SFld, S2Fld, APos))
         execDDL(sql);
+    // The link triggers change the parent's row for whoever changes a child row: a person who may only add order
+    // lines still keeps the order's sum. (The row triggers change only the row being written.) The grants go with
+    // the triggers when they are dropped.
+    const Rule r = MakeRule("CreateTrigger", ATriType, ADep, DFld, SFld, S2Fld);
+    if (r.linked)
+        for (const char *suffix : {"AI", "AD", "AU"})
+            execDDL(L("grant select, update on %s to trigger %s", {r.PA, NewName(r, suffix)}));
     if (ARecalc)
         RecalcField(ATriType, ADep, DFld, SFld, S2Fld, true);
 }

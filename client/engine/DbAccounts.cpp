@@ -7,6 +7,24 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbStatement.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The users queued per gateway for the grants job of its running change transaction.
+QHash<const TDB *, QSet<qint64>> &pending()
+{
+    static QHash<const TDB *, QSet<qint64>> users;
+    return users;
+}
+
+const QString SyncKey = QStringLiteral("DbAccounts.SyncGrants");
+
+} // namespace
+
 TDbAccounts::TDbAccounts(TDB &ADb) : m_db(ADb) {}
 
 bool TDbAccounts::Enabled() const
@@ -43,7 +61,8 @@ bool TDbAccounts::Exists(const QString &AAccount)
 {
     if (!Enabled())
         return false;
-    auto q = m_db.CreateIBSQLS();
+    // The change transaction, when one runs, also sees an account it created.
+    auto q = m_db.CreateIBSQLS(m_db.ActiveTransaction());
     q->setSQL(QStringLiteral("select 1 from SEC$USERS where SEC$USER_NAME = :NAME"));
     q->setParam(QStringLiteral("NAME"), AAccount);
     q->execQuery();
@@ -92,6 +111,95 @@ void TDbAccounts::Drop(qint64 AUsrId)
     Exec(QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(account));
 }
 
+void TDbAccounts::SyncAtCommit(TDB &ADb, const QList<qint64> &AUsrIds)
+{
+    if (AUsrIds.isEmpty() || !TDbAccounts(ADb).Enabled())
+        return;
+    TDB *db = &ADb;
+    // A new job starts from nothing: users of a rolled-back transaction are not carried over.
+    if (ADb.BeforeCommit(SyncKey, [db] {
+            QList<qint64> ids = pending().take(db).values();
+            std::sort(ids.begin(), ids.end());
+            TDbAccounts accounts(*db);
+            TDbGrants grants(*db);
+            for (const qint64 id : std::as_const(ids)) {
+                const QString account = accounts.AccountName(id);
+                if (!accounts.Exists(account))
+                    continue;
+                try {
+                    grants.ApplyUser(id, account);
+                } catch (...) {
+                    RaiseErrFmt(QStringLiteral("Права учетной записи сервера %s не удалось изменить вслед за "
+                                               "сохраненными правами пользователя; изменения не сохранены."),
+                                {account});
+                }
+            }
+        }))
+        pending().remove(db);
+    QSet<qint64> &users = pending()[db];
+    for (const qint64 id : AUsrIds)
+        if (id > 0)
+            users.insert(id);
+}
+
+void TDbAccounts::RowChanged(TDB &ADb, const QString &ATable, qint64 AKey)
+{
+    QString sql;
+    if (ATable == QLatin1String("USR")) {
+        SyncAtCommit(ADb, {AKey});
+        return;
+    }
+    if (ATable == QLatin1String("UOA"))
+        sql = QStringLiteral("select USR_ID from UOA where UOA_ID = :ID");
+    else if (ATable == QLatin1String("UUA") || ATable == QLatin1String("UGA"))
+        sql = QStringLiteral("select A.USR_ID from %1 X join UOA A on A.UOA_ID = X.UOA_ID where X.%1_ID = :ID")
+                  .arg(ATable);
+    else
+        return;
+    if (!TDbAccounts(ADb).Enabled())
+        return;
+    auto q = ADb.CreateIBSQLC();
+    q->setSQL(sql);
+    q->setParam(QStringLiteral("ID"), AKey);
+    q->execQuery();
+    const qint64 usr = q->eof() ? 0 : q->field(0).toInt();
+    q->close();
+    SyncAtCommit(ADb, {usr});
+}
+
+QList<qint64> TDbAccounts::Readers(TDB &ADb, qint64 AObjId)
+{
+    if (!TDbAccounts(ADb).Enabled())
+        return {};
+    // The objects whose rows show the object's values: itself, and every object linking to one of these.
+    QHash<qint64, QList<qint64>> children;
+    auto q = ADb.CreateIBSQLC();
+    q->setSQL(QStringLiteral("select D.OBJ_ID, F.OBJ_ID from DEP D join FLD F on F.FLD_ID = D.FLD_ID"));
+    for (q->execQuery(); !q->eof(); q->next())
+        children[q->field(0).toInt()] << q->field(1).toInt();
+    q->close();
+    QSet<qint64> objs;
+    QList<qint64> todo{AObjId};
+    while (!todo.isEmpty()) {
+        const qint64 id = todo.takeLast();
+        if (!objs.contains(id)) {
+            objs.insert(id);
+            todo << children.value(id);
+        }
+    }
+    QSet<qint64> users;
+    q->setSQL(QStringLiteral("select distinct USR_ID from UOA where OBJ_ID = :OBJ_ID"));
+    for (const qint64 obj : std::as_const(objs)) {
+        q->setParam(QStringLiteral("OBJ_ID"), obj);
+        for (q->execQuery(); !q->eof(); q->next())
+            users.insert(q->field(0).toInt());
+        q->close();
+    }
+    QList<qint64> list = users.values();
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
 qint64 TDbAccounts::SaveUser(TRecUsr &ARec, const QString *APassword)
 {
     TDB &db = DB();
@@ -99,10 +207,9 @@ qint64 TDbAccounts::SaveUser(TRecUsr &ARec, const QString *APassword)
     try {
         ARec.Post();
         TDbAccounts accounts(db);
+        // The post queued the user's grants for the commit (TDbAccounts::RowChanged).
         if (APassword)
             accounts.SetPassword(ARec.RecId(), *APassword);
-        else
-            accounts.SyncGrants(ARec.RecId());
         db.CommitTransaction();
     } catch (...) {
         db.RollbackTransaction();

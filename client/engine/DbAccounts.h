@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class TDB;
@@ -39,6 +40,21 @@ public:
     void SyncGrants(qint64 AUsrId);
     // Drops the user's account if it exists (its grants go with it).
     void Drop(qint64 AUsrId);
+
+    // Grants follow every save of rights and catalog without the saver naming accounts: the users queued here have
+    // their grants brought in step just before the change transaction commits (TDB::BeforeCommit), from the rights
+    // and the catalog as that transaction leaves them, so a save that fails or is rolled back leaves the grants as
+    // they were, and a grant that fails fails the save ("Права учетной записи ... не удалось изменить"). A user
+    // without an account is passed over. Nothing happens on a database without accounts. Only the users named are
+    // touched: a save of one person's rights costs one account's statements.
+    static void SyncAtCommit(TDB &ADb, const QList<qint64> &AUsrIds);
+    // A row of USR, UOA, UUA or UGA written or about to be deleted (TRec calls it for every row it writes): queues
+    // the user the row's rights belong to. Other tables are passed over at once.
+    static void RowChanged(TDB &ADb, const QString &ATable, qint64 AKey);
+    // The users whose grants depend on the object's table and on what its rows link to: those with a rights row on
+    // the object, or on an object whose rows link to it directly or through others (they read its linked values).
+    // Read on the change transaction; empty on a database without accounts.
+    static QList<qint64> Readers(TDB &ADb, qint64 AObjId);
 
     // One step for the user card and the tool: posts the record (a new or changed USR row; the password item as
     // typed, or unchanged) and, when APassword is given, sets the account's password, then commits; a failure of

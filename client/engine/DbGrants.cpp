@@ -64,7 +64,7 @@ void TDbGrants::LoadCatalog()
 {
     if (m_loaded)
         return;
-    auto q = m_db.CreateIBSQLS();
+    auto q = m_db.CreateIBSQLS(m_db.ActiveTransaction());
     q->setSQL(QStringLiteral("select O.OBJ_ID, trim(O.OBJ_TABLE), O.OBJ_META, O.OBJ_TREE,\r\n"
                              "  (select first 1 trim(F.FLD_FIELD) from FLD F\r\n"
                              "   join FLDTYPE T on T.FLDTYPE_ID = F.FLDTYPE_ID\r\n"
@@ -86,6 +86,10 @@ void TDbGrants::LoadCatalog()
     for (q->execQuery(); !q->eof(); q->next())
         m_parents[q->field(0).toInt()] << q->field(1).toInt();
     q->close();
+    q->setSQL(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'HIST'"));
+    q->execQuery();
+    m_hist = q->field(0).toInt() > 0;
+    q->close();
     m_loaded = true;
 }
 
@@ -96,7 +100,7 @@ QStringList TDbGrants::UserStatements(qint64 AUsrId, const QString &AAccount)
 
     bool conf = false, acc = false, fltr = false, tmdc = false, params = false;
     {
-        auto q = m_db.CreateIBSQLS();
+        auto q = m_db.CreateIBSQLS(m_db.ActiveTransaction());
         q->setSQL(QStringLiteral("select USR_CONF, USR_ACC, USR_FLTR, USR_TMDC, USR_PARAMS from USR where USR_ID = :USR_ID"));
         q->setParam(QStringLiteral("USR_ID"), AUsrId);
         q->execQuery();
@@ -120,7 +124,7 @@ QStringList TDbGrants::UserStatements(qint64 AUsrId, const QString &AAccount)
     QHash<qint64, Right> rights;
     {
         QHash<qint64, QString> accSid;
-        auto q = m_db.CreateIBSQLS();
+        auto q = m_db.CreateIBSQLS(m_db.ActiveTransaction());
         q->setSQL(QStringLiteral("select ACC_ID, trim(ACC_SID) from ACC"));
         for (q->execQuery(); !q->eof(); q->next())
             accSid[q->field(0).toInt()] = q->field(1).toString();
@@ -180,6 +184,10 @@ QStringList TDbGrants::UserStatements(qint64 AUsrId, const QString &AAccount)
             sql << Grant(QStringLiteral("UPDATE"), o.Table, AAccount);
     }
     sql << Grant(QStringLiteral("SELECT"), QStringLiteral("USRPUB"), AAccount);
+    // The change history: everyone reads it (the client shows only the objects and fields the person may see);
+    // only the history triggers write it, with their own grants.
+    if (m_hist)
+        sql << Grant(QStringLiteral("SELECT"), QStringLiteral("HIST"), AAccount);
 
     // Data objects: what the levels allow, and reading what their rows link to.
     QMap<qint64, QSet<QString>> privileges;
@@ -236,7 +244,7 @@ QStringList TDbGrants::UserStatements(qint64 AUsrId, const QString &AAccount)
 QStringList TDbGrants::TriggerStatements()
 {
     QMap<QString, QStringList> uses; // trigger -> statements
-    auto q = m_db.CreateIBSQLS();
+    auto q = m_db.CreateIBSQLS(m_db.ActiveTransaction());
     q->setSQL(QStringLiteral("select distinct trim(D.RDB$DEPENDENT_NAME), trim(D.RDB$DEPENDED_ON_NAME), "
                              "D.RDB$DEPENDED_ON_TYPE\r\n"
                              "from RDB$DEPENDENCIES D\r\n"

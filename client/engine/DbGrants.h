@@ -21,6 +21,8 @@ class TDB;
 //   with the filters-window right); everyone else reads them and the users without the password digest (view
 //   USRPUB); USR itself, with USR_PAS, is readable only with the rights-window right;
 // - templates and the configuration's parameters are writable with their menu rights;
+// - the change history HIST is readable by all (the client shows a person only the history of the objects and
+//   fields that person may read) and written only by the history triggers, which have their own grants;
 // - every trigger gets what its body uses (summary and cascade triggers keep working for a person who may only
 //   insert child rows).
 //
@@ -32,6 +34,8 @@ class TDbGrants
 public:
     explicit TDbGrants(TDB &ADb);
 
+    // Statements are built from the rights and catalog as the gateway's change transaction sees them when one runs,
+    // else as the read transaction does; the catalog part is read once per object.
     // "REVOKE ALL ON ALL FROM" the account, then its grants; the account name is used as given (a plain
     // identifier, TDbAccounts::AccountName).
     QStringList UserStatements(qint64 AUsrId, const QString &AAccount);
@@ -61,6 +65,7 @@ private:
 
     TDB &m_db;
     bool m_loaded = false;
+    bool m_hist = false; // the database keeps a change history (table HIST)
     QList<ObjRow> m_objs;
     QHash<qint64, QList<qint64>> m_parents; // object -> the objects its link fields point to
 };

@@ -6,6 +6,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/DbAccounts.h"
 #include "client/engine/AutoViewCrd.h"
 #include "client/engine/CatalogRows.h"
 #include "client/engine/FldSave.h"
@@ -89,11 +90,18 @@ TDep *SaveDep(TRecDep &ARec, const std::function<void()> &APost)
         if (isNew) {
             db.CreateFK(child->Table(), parent->Table(), column, parent->PKFld->Field(),
                         db.CodeToFKRule(item(ARec, "FKRULE_ID")->Value()));
+            // Whoever reads the child object now reads the parent's values in its rows.
+            TDbAccounts::SyncAtCommit(db, TDbAccounts::Readers(db, child->Id()));
             AutoViewCrd::AddFld(fldId, parent);
         }
         if (delTrChanged) {
-            if (delTrOn)
+            if (delTrOn) {
                 db.CreateFKTrigger(parent->Table(), child->Table(), parent->PKFld->Field(), column);
+                // The trigger deletes the child rows for whoever deletes the parent row, whatever that person may
+                // do with the child object.
+                db.ExecSQL(QStringLiteral("grant select, delete on %s to trigger FK_%s_%s"),
+                           {child->Table(), parent->Table(), child->Table()});
+            }
             else
                 db.DropFKTrigger(parent->Table(), child->Table());
         }
@@ -127,6 +135,7 @@ void DeleteDep(TDep *ADep)
 {
     TDB &db = DB();
     TFld *fld = ADep->ChildFld();
+    TDbAccounts::SyncAtCommit(db, TDbAccounts::Readers(db, fld->Obj()->Id()));
     if (ADep->DelTr())
         db.DropFKTrigger(ADep->ParentObj()->Table(), fld->Obj()->Table());
     db.DropField(fld->Obj()->Table(), fld->Field());

@@ -7,6 +7,7 @@
 #include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/DbAccounts.h"
 #include "client/core/HistTrigger.h"
 #include "client/core/SqlIdent.h"
 #include "client/engine/AutoViewCrd.h"
@@ -228,6 +229,8 @@ TFld *SaveFld(TRecFld &ARec, const std::function<void()> &APost)
                                                 {QStringLiteral("FLD_FIELD_V"), column}});
                 db.CreateFK(obj->Table(), target->Table(), column, target->PKFld->Field(),
                             db.CodeToFKRule(rule->Value()));
+                // Whoever reads the object now reads the target's values in its rows.
+                TDbAccounts::SyncAtCommit(db, TDbAccounts::Readers(db, obj->Id()));
             }
         } else if (stored && !virt) {
             if (type == ftStr && len > oldLen)
@@ -301,6 +304,9 @@ void CheckDeleteFld(TFld *AFld)
 void DeleteFld(TFld *AFld)
 {
     TDB &db = DB();
+    // A link's readers no longer need the target's rows (their accounts follow at the commit).
+    if (AFld->Obj()->ParentList.GetByFld(AFld))
+        TDbAccounts::SyncAtCommit(db, TDbAccounts::Readers(db, AFld->Obj()->Id()));
     if (AFld->Notice() && NoticeFldsChanged())
         NoticeFldsChanged()(true);
     // A link's cascade-delete trigger reads the column: it goes first, as when the link card deletes the link.

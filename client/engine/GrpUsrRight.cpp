@@ -3,6 +3,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
 #include "client/core/UsrTable.h"
+#include "client/engine/DbAccounts.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 #include "foundation/firebird/FbStatement.h"
@@ -50,6 +51,7 @@ void Save(const TGrpUsrRightTables &ATables, const Variant &AParentId, TGrpUsrRi
     TDB &db = DB();
     if (!ARight.RecId.isEmpty() && ARight.AccCode.isEmpty()) {
         const QString key = table + QStringLiteral("_ID");
+        TDbAccounts::RowChanged(db, table, ARight.RecId.toInt());
         auto q = db.CreateIBSQLC();
         q->setSQL(QStringLiteral("delete from %1 where %2 = :%2").arg(table, key));
         q->setParam(key, ARight.RecId);

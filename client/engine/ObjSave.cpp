@@ -8,6 +8,7 @@
 #include "client/core/ChangeTransaction.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/DbAccounts.h"
 #include "client/core/HistTrigger.h"
 #include "client/core/SqlIdent.h"
 #include "client/engine/AutoViewCrd.h"
@@ -280,6 +281,10 @@ TObj *SaveObj(TRecObj &ARec, const std::function<void()> &APost, const std::func
             hierarchy = createHierarchy(objId, table);
         else if (treeLink)
             dropHierarchy(existing, treeLink, AOnDropTree);
+        // The readers of the object read its hierarchy too, or no longer; the creator's new rights row queued
+        // the creator (TDbAccounts::RowChanged).
+        if (treeChanged)
+            TDbAccounts::SyncAtCommit(db, TDbAccounts::Readers(db, objId));
         db.CommitTransaction();
     } catch (...) {
         db.RollbackTransaction();
@@ -380,6 +385,8 @@ void CheckDeleteObj(TObj *AObj)
 void DeleteObj(TObj *AObj)
 {
     TDB &db = DB();
+    // Its readers lose the table and what only its rows linked to; the rights rows go with the OBJ row.
+    TDbAccounts::SyncAtCommit(db, TDbAccounts::Readers(db, AObj->Id()));
     TObj *tree = nullptr;
     for (TDep *d : AObj->ParentList)
         if (d->ParentObj() && d->ParentObj()->Tree() && d->ParentObj() != AObj)

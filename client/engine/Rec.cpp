@@ -8,6 +8,7 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/core/SqlIdent.h"
+#include "client/engine/DbAccounts.h"
 #include "client/engine/FldValue.h"
 #include "client/engine/Fltr.h"
 #include "client/engine/FltrIt.h"
@@ -37,6 +38,14 @@ QString QuotedAfter(const QString &AMessage, const QString &APrefix)
         return QString();
     const qsizetype end = AMessage.indexOf(QLatin1Char('"'), start + 1);
     return end < 0 ? QString() : AMessage.mid(start + 1, end - start - 1);
+}
+
+// A row of the rights written on the gateway's change transaction: its user's account follows at the commit.
+void FollowGrants(const FbTransaction *AChangeTr, const QString &ATable, qint64 AKey)
+{
+    TDB &db = DB();
+    if (!AChangeTr || AChangeTr == &db.ChangeTr())
+        TDbAccounts::RowChanged(db, ATable, AKey);
 }
 
 } // namespace
@@ -496,6 +505,7 @@ void TRec::Post()
             CopyChildRows();
         FRecId = RecItemByFld(FObj->PKFld)->AsInteger();
         m_pkFltr->Root()->SetValue(FRecId);
+        FollowGrants(m_changeTr, FObj->Table(), FRecId);
         return;
     }
     if (!NoAcc)
@@ -519,6 +529,7 @@ void TRec::Post()
     CheckStoredRow();
     ExecChange();
     NoteStored(false);
+    FollowGrants(m_changeTr, FObj->Table(), FRecId);
 }
 
 namespace {
@@ -619,6 +630,8 @@ void TRec::Delete()
     SetText(*m_ibsqlc, m_sql->GetDeleteSQL());
     m_insertColumns.clear();
     m_sql->SetFltrParams(*m_ibsqlc);
+    // Whose rights the row holds is read while it is still there.
+    FollowGrants(m_changeTr, FObj->Table(), FRecId);
     m_ibsqlc->execQuery();
 }
 

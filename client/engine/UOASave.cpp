@@ -1,11 +1,14 @@
 #include "client/engine/UOASave.h"
 
 #include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
 #include "client/catalog/UOA.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
+#include "foundation/ExceptionPos.h"
+#include "foundation/firebird/FbError.h"
 #include "foundation/firebird/FbStatement.h"
 
 void SaveUOA(TUOA &AUOA, const QStringList &ALeave)
@@ -41,7 +44,29 @@ void SaveUOA(TUOA &AUOA, const QStringList &ALeave)
             value = Variant::null();
         rec.RecItemByField(field)->SetValue(value);
     }
-    rec.Post();
+    try {
+        rec.Post();
+    } catch (...) {
+        RethrowUOAConflict(AUOA.ObjId());
+    }
     if (isNew)
         AUOA.Set(QStringLiteral("UOA_ID"), rec.RecId());
+}
+
+void RethrowUOAConflict(const Variant &AObjId)
+{
+    try {
+        throw;
+    } catch (const EFbError &e) {
+        // isc_unique_key_violation on UK_UOA; isc_lock_conflict, isc_deadlock, isc_update_conflict on the row
+        const bool twice = e.hasGdsCode(335544665) && e.message().contains(QStringLiteral("UK_UOA"));
+        const bool locked = e.hasGdsCode(335544345) || e.hasGdsCode(335544336) || e.hasGdsCode(335544451);
+        if (!twice && !locked)
+            throw;
+        const TObj *obj = AObjId.isEmpty() ? nullptr : ObjList().GetObjById(AObjId.toInt());
+        RaiseErrFmt(QStringLiteral("Права этого пользователя на объект \"%s\" в это же время сохраняет другой "
+                                   "администратор. Выберите пользователя снова, чтобы увидеть сохраненные права, и "
+                                   "повторите изменение."),
+                    {obj ? obj->Name() : AObjId.toString()});
+    }
 }

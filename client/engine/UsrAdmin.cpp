@@ -5,6 +5,7 @@
 #include "client/catalog/ObjList.h"
 #include "client/core/ChangeTransaction.h"
 #include "client/core/DB.h"
+#include "client/engine/DbAccounts.h"
 #include "client/engine/RecItem.h"
 #include "client/engine/RecUsr.h"
 #include "client/engine/TreeGrp.h"
@@ -56,6 +57,22 @@ void execSQL(const QString &ASQL, const QString &AParam, const Variant &AValue)
     q->setSQL(ASQL);
     q->setParam(AParam, AValue);
     q->execQuery();
+}
+
+// The users a query names (one column of USR_ID), read on the change transaction, get their grants at the commit.
+void syncUsersOf(const QString &ASQL, const QString &AParam, const Variant &AValue)
+{
+    TDB &db = DB();
+    if (!TDbAccounts(db).Enabled())
+        return;
+    QList<qint64> users;
+    auto q = db.CreateIBSQLC();
+    q->setSQL(ASQL);
+    q->setParam(AParam, AValue);
+    for (q->execQuery(); !q->eof(); q->next())
+        users << q->field(0).toInt();
+    q->close();
+    TDbAccounts::SyncAtCommit(db, users);
 }
 
 QString usrName(qint64 AUsrId)
@@ -189,6 +206,10 @@ void DeleteUsr(qint64 AUsrId)
         }
         const Variant id(AUsrId);
         const QString param = QStringLiteral("USR_ID");
+        // Others whose detailed rights name the user as an owner lose those levels.
+        syncUsersOf(QStringLiteral("select distinct A.USR_ID from UUA X join UOA A on A.UOA_ID = X.UOA_ID where "
+                                   "X.USR_ID = :USR_ID and A.USR_ID <> :USR_ID"),
+                    param, id);
         for (const char *sql : {"delete from UUA where UOA_ID in (select UOA_ID from UOA where USR_ID = :USR_ID)",
                                 "delete from UGA where UOA_ID in (select UOA_ID from UOA where USR_ID = :USR_ID)",
                                 "delete from UOA where USR_ID = :USR_ID", "delete from UUA where USR_ID = :USR_ID",
@@ -275,6 +296,10 @@ void DeleteGrp(qint64 AGrpId)
             RaiseErrFmt(QStringLiteral("В группе \"%s\" и ее подгруппах есть пользователи (%d). Перенесите их в другую "
                                        "группу, затем удалите группу."),
                         {capt, users});
+        for (qint64 id : ids)
+            syncUsersOf(QStringLiteral("select distinct A.USR_ID from UGA X join UOA A on A.UOA_ID = X.UOA_ID where "
+                                       "X.USRGRP_ID = :USRGRP_ID"),
+                        QStringLiteral("USRGRP_ID"), id);
         for (qint64 id : ids)
             for (const char *sql : {"delete from UGA where USRGRP_ID = :USRGRP_ID",
                                     "delete from FGA where USRGRP_ID = :USRGRP_ID"})

@@ -242,6 +242,51 @@ TEST(UpdateDB, StopsAtTheTargetVersion)
     EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QStringLiteral("5"));
 }
 
+TEST(UpdateDB, RightsRowsOfOneUserAndObjectAreMergedAndKeptUnique)
+{
+    Db d;
+    CreateDatabaseAtVersion(d.path, 25);
+    // Two administrators saved the administrator's rights on clients at once (rows 100 and 101 beside the
+    // template's row 4), each with per-owner levels; orders got a second row (102) without any.
+    exec(d.path, {
+        QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USRGRP_ID) values (50, 'Кладовщик', 'clerk', 1)"),
+        QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID) values (100, 1, 14, 4, 7)"),
+        QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD) values (101, 1, 14, 5, 7, 0)"),
+        QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID) values (102, 1, 16, 3)"),
+        QStringLiteral("insert into UUA (UUA_ID, UOA_ID, USR_ID, ACC_ID) values (200, 4, 1, 3)"),
+        QStringLiteral("insert into UUA (UUA_ID, UOA_ID, USR_ID, ACC_ID) values (201, 4, 50, 4)"),
+        QStringLiteral("insert into UUA (UUA_ID, UOA_ID, USR_ID, ACC_ID) values (202, 100, 1, 6)"),
+        QStringLiteral("insert into UGA (UGA_ID, UOA_ID, USRGRP_ID, ACC_ID) values (300, 100, 1, 5)"),
+        QStringLiteral("insert into UGA (UGA_ID, UOA_ID, USRGRP_ID, ACC_ID) values (301, 4, 1, 3)"),
+    });
+    EXPECT_EQ(connect(d.path), expectedProgress(25));
+    EXPECT_EQ(InfoValue(d.path, QStringLiteral("dbver")), QString::number(TDB::DbVersion));
+
+    auto list = [&](const QString &sql) { return scalar(d.path, QStringLiteral("select list(X, ',') from (") + sql +
+                                                                    QStringLiteral(")")).toString(); };
+    // The newest row stays as it was saved; the others are gone.
+    EXPECT_EQ(list(QStringLiteral("select UOA_ID || ':' || NOOWNACC_ID || ':' || coalesce(OWNACC_ID, 0) || ':' || "
+                                  "UOA_ADD as X from UOA where USR_ID = 1 and OBJ_ID in (14, 16) order by OBJ_ID")),
+              QStringLiteral("101:5:7:0,102:3:0:0"));
+    // Per-owner levels moved to it, the newer row's level winning for an owner both had.
+    EXPECT_EQ(list(QStringLiteral("select UUA_ID || '>' || UOA_ID || ':' || USR_ID || ':' || ACC_ID as X from UUA "
+                                  "where UUA_ID >= 200 order by UUA_ID")),
+              QStringLiteral("201>101:50:4,202>101:1:6"));
+    EXPECT_EQ(list(QStringLiteral("select UGA_ID || '>' || UOA_ID || ':' || ACC_ID as X from UGA where UGA_ID >= 300 "
+                                  "order by UGA_ID")),
+              QStringLiteral("300>101:5"));
+    EXPECT_EQ(check(d.path), QStringList());
+
+    // From now on the database refuses a second row.
+    try {
+        exec(d.path, {QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID) values (103, 1, 14)")});
+        ADD_FAILURE() << "a second row for the same user and object was accepted";
+    } catch (const EFbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("UK_UOA"))) << e.message().toStdString();
+    }
+    exec(d.path, {QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID) values (103, 50, 14)")});
+}
+
 // ---- the constraints and triggers of the version-20 catalog ----------------------------------------------------
 
 TEST(Catalog20, FilterRightsAreUniquePerUserOrGroupAndFilter)

@@ -63,7 +63,11 @@ TEST(DbGrants, EachLevelGivesItsPrivilegesAndNothingMore)
         // Whatever the levels: the catalog is read only, USR only through the view, no administrator role.
         EXPECT_TRUE(sql.contains(Grant(QStringLiteral("SELECT"), QStringLiteral("OBJ"))));
         EXPECT_TRUE(sql.contains(Grant(QStringLiteral("SELECT"), QStringLiteral("USRPUB"))));
+        // The history is read by all and written by its triggers only.
+        EXPECT_TRUE(sql.contains(Grant(QStringLiteral("SELECT"), QStringLiteral("HIST"))));
         for (const QString &s : sql) {
+            EXPECT_FALSE(s.contains(QStringLiteral("\"HIST")) && !s.startsWith(QStringLiteral("GRANT SELECT ON")))
+                << s.toStdString();
             EXPECT_FALSE(s.contains(QStringLiteral("ON \"USR\""))) << s.toStdString();
             EXPECT_FALSE(s.contains(QStringLiteral("RDB$ADMIN"))) << s.toStdString();
             EXPECT_FALSE(s.contains(QStringLiteral("UPDATE")) && s.contains(QStringLiteral("\"UOA\"")))
