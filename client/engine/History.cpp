@@ -241,8 +241,9 @@ QList<THistChange> THistory::read(const QString &AWhere, qint64 ARowId, double A
 QList<THistChange> THistory::Changes(qint64 ARowId, double ASince)
 {
     if (!NoAcc && (m_obj->Meta() || !m_obj->GetAccFld())) {
-        // Rights that do not depend on the row's owner: the rights the person holds on the object decide, and the
-        // row need not be read (a deleted row's history is seen by the same rule).
+        // Rights that do not depend on the row's owner: the rights the person holds on the object now decide, and
+        // the row need not be read (a deleted row's history is seen by the same rule).
+        m_obj->ReadAcc();
         if (!m_obj->CanAcc(Variant::null(), Variant::null(), Variant::null(), aReadCrd))
             RaiseErrFmt(QStringLiteral("У вас нет доступа видеть карточку этой записи объекта \"%s\"."),
                         {m_obj->Name()});
