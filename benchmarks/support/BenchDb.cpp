@@ -1,5 +1,8 @@
 #include "benchmarks/support/BenchDb.h"
 
+#include "benchmarks/support/BenchTiming.h"
+#include "client/catalog/Obj.h"
+#include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
@@ -25,6 +28,39 @@ void OpenBenchDb(TDB &ADB, const QString &APath)
     ADB.SetDatabaseName(APath);
     ADB.Connect();
     SetDB(&ADB);
+}
+
+void OpenAsAdmin(TDB &ADB, const QString &APath)
+{
+    OpenBenchDb(ADB, APath);
+    ADB.SetCatalog(std::make_unique<TObjList>(ADB));
+    ADB.Load();
+    // The hash of the empty password, the administrator's in the shipped database.
+    if (!ADB.Login(QStringLiteral("admin"), QStringLiteral("2jmj7l5rSw0yVb/vlWAYkK/YBwk=")))
+        RaiseErr(QStringLiteral("The administrator cannot sign in to the benchmark's database."));
+    ObjList().LoadUOA(ADB.CurrentUserId, Variant::null());
+}
+
+void GrantFull(TDB &ADB, const QString &ATable)
+{
+    ADB.StartTransaction();
+    const Variant full = ADB.SelVals(QStringLiteral("ACC_ID"), QStringLiteral("ACC"), {QStringLiteral("ACC_SID")},
+                                     {QStringLiteral("Full")});
+    ADB.InsRow(QStringLiteral("UOA"),
+               {QStringLiteral("USR_ID"), QStringLiteral("OBJ_ID"), QStringLiteral("NOOWNACC_ID"),
+                QStringLiteral("OWNACC_ID"), QStringLiteral("UOA_ADD")},
+               {ADB.CurrentUserId, ObjList(ADB).GetObjByTable(ATable)->Id(), full, full, 1});
+    ADB.CommitTransaction();
+}
+
+double RowsPerSecond(TDB &ADB, int ARows, const std::function<void()> &AWrite)
+{
+    const double ms = TimeMs([&] {
+        ADB.StartTransaction();
+        AWrite();
+        ADB.CommitTransaction();
+    });
+    return ARows / (ms / 1000);
 }
 
 void ExecCommitted(TDB &ADB, const QString &ASql)

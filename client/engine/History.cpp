@@ -119,7 +119,7 @@ QString THistory::whoOf(const QString &ALogin)
     if (it != m_names.cend())
         return *it;
     auto q = DB().CreateIBSQLS();
-    q->setSQL(QStringLiteral("select USR_NAME from %1 where USR_LOGIN = :LOGIN").arg(UsrTable(DB())));
+    q->setSQL(QStringLiteral("select USR_NAME from USRPUB where USR_LOGIN = :LOGIN"));
     q->setParam(QStringLiteral("LOGIN"), ALogin);
     q->execQuery();
     const QString name = q->eof() || q->field(0).toString().trimmed().isEmpty() ? ALogin : q->field(0).toString();
@@ -181,9 +181,12 @@ QList<THistChange> THistory::read(const QString &AWhere, qint64 ARowId, double A
 {
     QList<THistChange> list;
     auto q = DB().CreateIBSQLS();
-    q->setSQL(QStringLiteral("select HIST_ID, HIST_ROW, HIST_MOMENT, HIST_USER, FLD_ID, HIST_KIND, HIST_OLD, HIST_NEW")
-              + CRLF + QStringLiteral("from HIST") + CRLF + QStringLiteral("where OBJ_ID = :OBJ_ID") + AWhere + CRLF
-              + QStringLiteral("order by HIST_MOMENT desc, HIST_ID desc"));
+    // The person's name comes with the rows: one statement for the whole window.
+    q->setSQL(QStringLiteral("select H.HIST_ID, H.HIST_ROW, H.HIST_MOMENT, H.HIST_USER, H.FLD_ID, H.HIST_KIND, "
+                             "H.HIST_OLD, H.HIST_NEW, U.USR_NAME")
+              + CRLF + QStringLiteral("from HIST H left join USRPUB U on U.USR_LOGIN = H.HIST_USER") + CRLF
+              + QStringLiteral("where H.OBJ_ID = :OBJ_ID") + AWhere + CRLF
+              + QStringLiteral("order by H.HIST_MOMENT desc, H.HIST_ID desc"));
     q->setParam(QStringLiteral("OBJ_ID"), m_obj->Id());
     if (ARowId)
         q->setParam(QStringLiteral("ROW"), ARowId);
@@ -198,17 +201,24 @@ QList<THistChange> THistory::read(const QString &AWhere, qint64 ARowId, double A
         Variant was, became;
     };
     QList<Raw> raws;
-    for (q->execQuery(); !q->eof(); q->next())
+    for (q->execQuery(); !q->eof(); q->next()) {
+        const QString login = q->field(3).toString().trimmed();
+        const QString name = q->field(8).toString().trimmed();
+        if (!m_names.contains(login))
+            m_names.insert(login, name.isEmpty() ? login : q->field(8).toString());
         raws << Raw{q->field(0).toInt(), q->field(1).toInt(), q->field(4).isEmpty() ? 0 : q->field(4).toInt(),
-                    q->field(2).toDateTime(), q->field(3).toString().trimmed(),
+                    q->field(2).toDateTime(), login,
                     q->field(5).toString().isEmpty() ? QChar(u'U') : q->field(5).toString().at(0), q->field(6),
                     q->field(7)};
+    }
     q->close();
     for (const Raw &r : raws) {
         TFld *fld = nullptr;
         for (TFld *f : m_obj->FldList)
-            if (f->Id() == r.fld)
+            if (f->Id() == r.fld) {
                 fld = f;
+                break;
+            }
         if (!visible(fld) || !mayRead(r.row))
             continue;
         THistChange c;
@@ -231,7 +241,15 @@ QList<THistChange> THistory::read(const QString &AWhere, qint64 ARowId, double A
 
 QList<THistChange> THistory::Changes(qint64 ARowId, double ASince)
 {
-    if (!NoAcc && rowExists(m_obj, ARowId)) {
+    if (!NoAcc && (m_obj->Meta() || !m_obj->GetAccFld())) {
+        // Rights that do not depend on the row's owner: the rights the person holds on the object now decide, and
+        // the row need not be read (a deleted row's history is seen by the same rule).
+        m_obj->ReadAcc();
+        if (!m_obj->CanAcc(Variant::null(), Variant::null(), Variant::null(), aReadCrd))
+            RaiseErrFmt(QStringLiteral("У вас нет доступа видеть карточку этой записи объекта \"%s\"."),
+                        {m_obj->Name()});
+        m_readable.insert(ARowId, true);
+    } else if (!NoAcc && rowExists(m_obj, ARowId)) {
         TRec rec;
         rec.SetObj(m_obj);
         rec.SetRecId(ARowId);
@@ -340,7 +358,9 @@ QList<THistDeleted> THistory::Deleted()
                 byTemplate = false;
                 break;
             }
-            texts << textOf(v->Fld(), valueOf(v->Fld(), last.value(v->Fld()->Id(), Variant::null())));
+            // As the value template reads a row, so that the row looks as links to it did.
+            texts << DB().VarToStrByFldType(valueOf(v->Fld(), last.value(v->Fld()->Id(), Variant::null())),
+                                            v->Fld()->FldType(), false);
         }
         if (byTemplate) {
             d.Title = TFldTmpl::Fill(m_obj->Tmpl(), texts);

@@ -8,6 +8,7 @@
 
 class QPushButton;
 class QTableWidget;
+class THistTable;
 class TObj;
 
 // "История": the changes of one record, newest first (when, who, what, field, was, became), as THistory gives them
@@ -31,14 +32,13 @@ public:
     // After a change was put back: the windows showing the record read it again.
     std::function<void()> OnChanged;
 
-    QTableWidget *Table() const { return m_table; }
-    QPushButton *RevertButton() const { return m_revert; }
+    QTableWidget *Table() const;
+    QPushButton *RevertButton() const;
     const QList<THistChange> &Changes() const { return m_changes; }
 
 private:
     THistory m_history;
     qint64 m_rowId;
     QList<THistChange> m_changes;
-    QTableWidget *m_table = nullptr;
-    QPushButton *m_revert = nullptr;
+    std::unique_ptr<THistTable> m_view;
 };

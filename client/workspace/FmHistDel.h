@@ -4,9 +4,11 @@
 #include "client/engine/History.h"
 
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QTableWidget;
+class THistTable;
 class TObj;
 
 // "Удаленные записи": the deleted rows of an object (key, when, who, the row as its value template read), with
@@ -14,7 +16,7 @@ class TObj;
 // system's message box. UI thread only.
 //
 //   TFmHistDel dlg(payments);
-//   dlg.OnChanged = [&] { grid->Reopen(); };
+//   dlg.OnRestored = [&](qint64 id) { grid->Reopen(); };
 //   dlg.Fill();
 //   dlg.ShowModal();
 class TFmHistDel : public TForm
@@ -27,15 +29,15 @@ public:
     void Fill();
     // Re-inserts the selected row (the "Восстановить" button).
     void Restore();
-    std::function<void()> OnChanged;
+    // After a row came back, with its key: the windows showing the object read it again and show the row.
+    std::function<void(qint64 ARowId)> OnRestored;
 
-    QTableWidget *Table() const { return m_table; }
-    QPushButton *RestoreButton() const { return m_restore; }
+    QTableWidget *Table() const;
+    QPushButton *RestoreButton() const;
     const QList<THistDeleted> &Rows() const { return m_rows; }
 
 private:
     THistory m_history;
     QList<THistDeleted> m_rows;
-    QTableWidget *m_table = nullptr;
-    QPushButton *m_restore = nullptr;
+    std::unique_ptr<THistTable> m_view;
 };

@@ -251,6 +251,8 @@ void TPnTbl::BuildToolBar()
         dlg.OnChanged = [this] { Reopen(); };
         dlg.Fill();
         dlg.ShowModal();
+        // A change put back reopened the grid under the window: the keyboard comes back to it.
+        RestoreFocus();
     };
     auto *histKey = findChild<QShortcut *>(QStringLiteral("histShortcut"));
     if (hist && !histKey) {
@@ -299,9 +301,14 @@ void TPnTbl::BuildToolBar()
                               more);
             m_toolBar->AddBtn(TBtnType::btOther, QStringLiteral("Удаленные записи"), [this](QObject *) {
                 TFmHistDel dlg(Obj(), this);
-                dlg.OnChanged = [this] { Reopen(); };
+                // The row that came back takes the focus, as a row added through the card does.
+                dlg.OnRestored = [this](qint64 AId) {
+                    Reopen();
+                    RefocusRecord(AId, std::max(RowCount(), 1000));
+                };
                 dlg.Fill();
                 dlg.ShowModal();
+                RestoreFocus();
             }, more);
         }
     }

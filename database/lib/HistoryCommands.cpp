@@ -79,6 +79,8 @@ int HistorySwitchCommand(const QString &ALocation, const QStringList &AParams, c
     rec.SetRecId(obj->Id());
     rec.RecItemByField(QStringLiteral("OBJ_HIST"))->SetValue(AOn);
     SaveObj(rec);
+    // Saving an unchanged switch leaves the trigger as it is; the command also repairs a trigger lost or outdated.
+    THistory::SyncTrigger(obj->Id());
     AOut << (AOn ? QStringLiteral("Объект %1 \"%2\": история изменений ведется.")
                  : QStringLiteral("Объект %1 \"%2\": история изменений больше не ведется, записанная сохранена."))
                 .arg(obj->Id())

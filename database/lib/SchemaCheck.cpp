@@ -1,6 +1,8 @@
 #include "database/lib/SchemaCheck.h"
 
+#include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/core/HistTrigger.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -42,6 +44,7 @@ struct Fld
     bool def0 = false;
     bool virt = false;
     bool sys = false;
+    bool triDst = false; // a summary destination
     QString sid;
 };
 
@@ -268,6 +271,7 @@ QStringList SchemaCheck::Run()
     });
     QHash<qint64, Fld> flds;
     QMap<qint64, QList<qint64>> fldsOfObj;
+    const bool hasTriDst = tables.value(QStringLiteral("FLD")).contains(QStringLiteral("FLD_TRIDST"));
     each(QStringLiteral("select * from FLD order by FLD_ID"), [&] {
         Fld f;
         f.id = num("FLD_ID");
@@ -280,6 +284,7 @@ QStringList SchemaCheck::Run()
         f.virt = flagOf("FLD_VIRT");
         f.sys = flagOf("FLD_SYS");
         f.sid = text("FLD_SID");
+        f.triDst = hasTriDst && num("FLD_TRIDST") > 0;
         flds[f.id] = f;
         fldsOfObj[f.objId] << f.id;
     });
@@ -514,6 +519,20 @@ QStringList SchemaCheck::Run()
                  });
     }
 
+    // ---- change history
+    if (tables.value(QStringLiteral("OBJ")).contains(QStringLiteral("OBJ_HIST")))
+        diffs << CheckHistory(objTables, keyOfTable, [&](qint64 AObjId) {
+            QList<THistTrigger::Column> columns;
+            for (qint64 id : fldsOfObj.value(AObjId)) {
+                const Fld &f = flds[id];
+                const qsizetype type = knownSids().value(QStringLiteral("FLDTYPE")).indexOf(f.type);
+                if (f.virt || type < 0)
+                    continue;
+                columns << THistTrigger::Column{f.id, f.field, TFldType(type + 1), f.len, f.triDst};
+            }
+            return columns;
+        });
+
     // ---- nested sets
     auto checkTrees = [&](const QString &sql, const QString &what) {
         QMap<qint64, QList<std::pair<qint64, qint64>>> trees;
@@ -561,4 +580,90 @@ QStringList SchemaCheck::Run()
         }
     }
     return diffs;
+}
+
+QStringList SchemaCheck::CheckHistory(const QMap<qint64, QString> &AObjTables,
+                                      const QHash<QString, QString> &AKeyOfTable,
+                                      const std::function<QList<THistTrigger::Column>(qint64)> &AColumns)
+{
+    struct Trigger
+    {
+        QString table, source;
+        bool inactive = false;
+    };
+    QHash<QString, Trigger> triggers;
+    QSet<qint64> on;
+    {
+        FbTransaction tr(m_db, {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+        FbTransactionGuard guard(tr);
+        FbStatement q(m_db, &tr);
+        q.setSQL(QStringLiteral("select RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_SOURCE, RDB$TRIGGER_INACTIVE "
+                                "from RDB$TRIGGERS where RDB$TRIGGER_NAME starting with 'HIST_' and "
+                                "coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        for (q.execQuery(); !q.eof(); q.next()) {
+            const Variant inactive = q.field(3);
+            triggers.insert(q.field(0).toString().trimmed(),
+                            {q.field(1).toString().trimmed(), q.field(2).toString(),
+                             !inactive.isEmpty() && inactive.toInt() != 0});
+        }
+        q.close();
+        q.setSQL(QStringLiteral("select OBJ_ID from OBJ where coalesce(OBJ_HIST, 0) <> 0"));
+        for (q.execQuery(); !q.eof(); q.next())
+            on << q.field(0).toInt();
+        q.close();
+    }
+    // Whitespace is the only liberty the server takes with a trigger's text.
+    const auto words = [](const QString &AText) { return AText.simplified(); };
+    const QString location = m_db.databaseName();
+    QStringList problems;
+    for (auto it = AObjTables.cbegin(); it != AObjTables.cend(); ++it) {
+        const QString name = THistTrigger::Name(it.key());
+        const QString where = QStringLiteral("Объект %1 (%2)").arg(it.key()).arg(it.value());
+        const QString command = QStringLiteral("dbadmin %1 %2 %3")
+                                    .arg(on.contains(it.key()) ? QStringLiteral("history-on")
+                                                               : QStringLiteral("history-off"),
+                                         location, it.value());
+        if (!on.contains(it.key())) {
+            if (triggers.contains(name))
+                problems << where + QStringLiteral(": история выключена, но триггер истории %1 остался и продолжает "
+                                                   "записывать изменения. Его удалит команда %2")
+                                        .arg(name, command);
+            continue;
+        }
+        if (!triggers.contains(name)) {
+            problems << where + QStringLiteral(": включено \"Вести историю\", но нет триггера истории %1: изменения "
+                                               "записей не попадают в историю. Его создаст команда %2")
+                                    .arg(name, command);
+            continue;
+        }
+        const Trigger &t = triggers[name];
+        QString expected;
+        try {
+            expected = THistTrigger::Text(it.key(), it.value(), AKeyOfTable.value(it.value()), AColumns(it.key()));
+        } catch (const ExceptionPos &) {
+            // A name the check of names refuses is reported with the fields above.
+            continue;
+        }
+        // The server keeps the text from "as" on; the heading is checked by the table and the switch.
+        const qsizetype body = expected.indexOf(QStringLiteral("\r\nas\r\n"));
+        if (t.table != it.value() || words(t.source) != words(expected.mid(body + 2)))
+            problems << where + QStringLiteral(": триггер истории %1 не соответствует полям объекта (устарел): "
+                                               "изменения записываются не по всем полям или с ошибкой. Его пересоздаст "
+                                               "команда %2")
+                                    .arg(name, command);
+        else if (t.inactive)
+            problems << where + QStringLiteral(": триггер истории %1 отключен: изменения записей не попадают в "
+                                               "историю. Его пересоздаст команда %2")
+                                    .arg(name, command);
+    }
+    static const QRegularExpression histName(QStringLiteral("^HIST_(\\d+)$"));
+    for (auto it = triggers.cbegin(); it != triggers.cend(); ++it) {
+        const QRegularExpressionMatch m = histName.match(it.key());
+        if (m.hasMatch() && !AObjTables.contains(m.captured(1).toLongLong()))
+            problems << QStringLiteral("Триггер истории %1 (таблица %2) остался от удаленного объекта %3; удалите его: "
+                                       "drop trigger %1")
+                            .arg(it.key(), it->table, m.captured(1));
+    }
+    std::sort(problems.begin(), problems.end());
+    return problems;
 }

@@ -96,3 +96,70 @@ TEST(DbAdminHistory, TheSwitchFollowsObjectsAndFields)
     ASSERT_EQ(on.code, DbAdmin::Ok) << on.err.toStdString();
     EXPECT_TRUE(on.out.contains(Arg("история изменений ведется"))) << on.out.toStdString();
 }
+
+TEST(DbAdminHistory, CheckFindsHistoryTriggersOutOfStepWithTheSwitchAndTheCommandsRepairThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.fdb"));
+    CreateV20Database(path);
+    const DbAdminResult clean = RunDbAdmin({Arg("check"), path});
+    ASSERT_EQ(clean.code, DbAdmin::Ok) << clean.out.toStdString();
+
+    const QString trigger = QStringLiteral("create or alter trigger %1 for %2 active after insert or update or delete "
+                                           "position 32000 as begin end");
+    struct Case
+    {
+        const char *what;
+        QStringList damage;  // plain SQL, as a careless script would do it
+        QString report;      // the one line check prints
+        QStringList repair;  // the command that puts it right
+    };
+    const QList<Case> cases{
+        {"the switch on, the trigger gone",
+         {QStringLiteral("drop trigger HIST_16")},
+         Arg("Объект 16 (ORD): включено \"Вести историю\", но нет триггера истории HIST_16: изменения записей не "
+             "попадают в историю. Его создаст команда dbadmin history-on ") + path + Arg(" ORD"),
+         {Arg("history-on"), path, Arg("ORD")}},
+        {"the switch on, the trigger made for other fields",
+         {trigger.arg(QStringLiteral("HIST_14"), QStringLiteral("CLIENT"))},
+         Arg("Объект 14 (CLIENT): триггер истории HIST_14 не соответствует полям объекта (устарел): изменения "
+             "записываются не по всем полям или с ошибкой. Его пересоздаст команда dbadmin history-on ") + path +
+             Arg(" CLIENT"),
+         {Arg("history-on"), path, Arg("CLIENT")}},
+        {"the switch on, the trigger switched off",
+         {QStringLiteral("alter trigger HIST_32 inactive")},
+         Arg("Объект 32 (PAYMENT): триггер истории HIST_32 отключен: изменения записей не попадают в историю. Его "
+             "пересоздаст команда dbadmin history-on ") + path + Arg(" PAYMENT"),
+         {Arg("history-on"), path, Arg("PAYMENT")}},
+        {"the switch off, the trigger left",
+         {QStringLiteral("update OBJ set OBJ_HIST = 0 where OBJ_ID = 32")},
+         Arg("Объект 32 (PAYMENT): история выключена, но триггер истории HIST_32 остался и продолжает записывать "
+             "изменения. Его удалит команда dbadmin history-off ") + path + Arg(" PAYMENT"),
+         {Arg("history-off"), path, Arg("PAYMENT")}},
+        {"a trigger of an object that is gone",
+         {trigger.arg(QStringLiteral("HIST_999"), QStringLiteral("GOODS"))},
+         Arg("Триггер истории HIST_999 (таблица GOODS) остался от удаленного объекта 999; удалите его: drop trigger "
+             "HIST_999"),
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &sql : c.damage)
+            ExecSql(path, sql);
+        const DbAdminResult found = RunDbAdmin({Arg("check"), path});
+        EXPECT_EQ(found.code, DbAdmin::Differences);
+        EXPECT_EQ(found.out.split(u'\n', Qt::SkipEmptyParts),
+                  (QStringList{c.report, Arg("Найдено расхождений: 1.")}));
+        if (c.repair.isEmpty()) {
+            ExecSql(path, QStringLiteral("drop trigger HIST_999"));
+        } else {
+            const DbAdminResult fixed = RunDbAdmin(c.repair);
+            ASSERT_EQ(fixed.code, DbAdmin::Ok) << fixed.err.toStdString();
+        }
+        const DbAdminResult again = RunDbAdmin({Arg("check"), path});
+        EXPECT_EQ(again.code, DbAdmin::Ok) << again.out.toStdString();
+    }
+    // The repaired triggers record again.
+    ExecSql(path, QStringLiteral("update ORD set ORD_NOTE = 'снова' where ORD_ID = 3"));
+    EXPECT_EQ(HistRows(path, QStringLiteral("where HIST_NEW = 'снова'")), 1);
+}

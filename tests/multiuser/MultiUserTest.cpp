@@ -12,6 +12,7 @@
 #include "tests/support/database/TestConfigurator.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -112,13 +113,14 @@ protected:
     }
 
     // Gives the administrator full rights on an object added by the test.
-    void GrantAdmin(const QString &table)
+    void GrantAdmin(const QString &table) { GrantFull(QStringLiteral("admin"), table); }
+    void GrantFull(const QString &login, const QString &table)
     {
         Exec(QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, UOA_TREE, "
                             "UOA_MENU) select next value for UOA_ID, u.USR_ID, o.OBJ_ID, a.ACC_ID, a.ACC_ID, 1, 0, 1 "
-                            "from USR u, OBJ o, ACC a where u.USR_LOGIN = 'admin' and o.OBJ_TABLE = '%1' and "
+                            "from USR u, OBJ o, ACC a where u.USR_LOGIN = '%1' and o.OBJ_TABLE = '%2' and "
                             "a.ACC_SID = 'Full'")
-                 .arg(table));
+                 .arg(login, table));
     }
 
     // Every problem of a stored nested set: the root spans 1 .. 2n, every number is used once, and every pair of
@@ -749,4 +751,126 @@ TEST_F(DesktopTool, DbAdminSignedInAsAPersonDoesOnlyWhatThePersonMay)
                       out),
               0)
         << out.toStdString();
+}
+
+namespace {
+
+// One line of a peer's "history" answer.
+struct Change
+{
+    qint64 id = 0;
+    QDateTime moment;
+    QString when, who, action, field, was, became;
+};
+
+QList<Change> Changes(const QString &AAnswer)
+{
+    QList<Change> list;
+    for (const QString &line : AAnswer.split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
+        const QStringList c = line.split(u'\t');
+        EXPECT_EQ(c.size(), 8) << line.toStdString();
+        list << Change{c.value(0).toLongLong(), QDateTime::fromString(c.value(1), Qt::ISODate), c.value(2), c.value(3),
+                       c.value(4), c.value(5), c.value(6), c.value(7)};
+    }
+    return list;
+}
+
+QString Digits(QString AText)
+{
+    return AText.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+}
+
+} // namespace
+
+// One person changes an order and a payment, another sees both in the history with the first as the person, puts
+// one back and restores a payment the first deleted; a change made with plain SQL shows the database account. The
+// order's debt stays its lines less its payments throughout.
+TEST_F(MultiUser, TheHistoryShowsWhoChangedWhatAndTheOtherPutsItBack)
+{
+    Exec(QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID) values "
+                        "(gen_id(USR_ID, 1), 'Кассир Петрова', 'kassa', '2jmj7l5rSw0yVb/vlWAYkK/YBwk=', 1)"));
+    for (const char *table : {"ORD", "PAYMENT", "CLIENT"})
+        GrantFull(QStringLiteral("kassa"), QString::fromLatin1(table));
+    const QString adminName = Sel(QStringLiteral("select USR_NAME from USR where USR_LOGIN = 'admin'")).toString();
+    const auto debtRight = [this] {
+        EXPECT_EQ(Rows(QStringLiteral("select ORD_ID from ORD where ORD_DEBT <> (select coalesce(sum(ORDLINE_SUM), 0) "
+                                      "from ORDLINE L where L.ORD_ID = ORD.ORD_ID) - (select coalesce(sum(PAYMENT_SUM), "
+                                      "0) from PAYMENT P where P.ORD_ID = ORD.ORD_ID)")),
+                  QList<QList<Variant>>()) << "orders whose debt is wrong";
+    };
+    const auto sane = [](const Change &c, const QDateTime &from) {
+        EXPECT_TRUE(c.moment.isValid()) << c.when.toStdString();
+        EXPECT_GE(c.moment.secsTo(QDateTime::currentDateTime()), -5) << "the database clock, not the future";
+        EXPECT_GE(from.secsTo(c.moment), -5) << "after the test began";
+        EXPECT_FALSE(c.when.isEmpty());
+    };
+    const QDateTime start = QDateTime::currentDateTime();
+
+    PeerProcess a(server()), b(server());
+    a.Ok({QStringLiteral("open"), location});
+    b.Ok({QStringLiteral("open"), location, QStringLiteral("kassa")});
+    a.Ok({QStringLiteral("load"), QStringLiteral("ORD"), QStringLiteral("2")});
+    a.Ok({QStringLiteral("set"), QStringLiteral("ORD_NUM"), QStringLiteral("2024-002-А")});
+    a.Ok({QStringLiteral("post")});
+    a.Ok({QStringLiteral("load"), QStringLiteral("PAYMENT"), QStringLiteral("3")});
+    a.Ok({QStringLiteral("set"), QStringLiteral("PAYMENT_SUM"), QStringLiteral("1000")});
+    a.Ok({QStringLiteral("post")});
+    EXPECT_EQ(Changes(b.Ok({QStringLiteral("history"), QStringLiteral("PAYMENT"), QStringLiteral("3")})).size(), 0)
+        << "nothing is seen before the commit";
+    a.Ok({QStringLiteral("commit")});
+    debtRight();
+
+    // The other person sees both changes, by the first.
+    const QList<Change> order = Changes(b.Ok({QStringLiteral("history"), QStringLiteral("ORD"), QStringLiteral("2")}));
+    const auto number = std::find_if(order.cbegin(), order.cend(),
+                                     [](const Change &c) { return c.became == QStringLiteral("2024-002-А"); });
+    ASSERT_NE(number, order.cend()) << "the order's number is in its history";
+    EXPECT_EQ(number->who, adminName);
+    EXPECT_EQ(number->action, QStringLiteral("Изменение"));
+    EXPECT_EQ(number->was, QStringLiteral("2024-002"));
+    sane(*number, start);
+    for (const Change &c : order)
+        if (c.field != number->field)
+            EXPECT_EQ(c.action, QStringLiteral("Триггер")) << "the sums the database keeps: " << c.field.toStdString();
+    QList<Change> payment = Changes(b.Ok({QStringLiteral("history"), QStringLiteral("PAYMENT"), QStringLiteral("3")}));
+    ASSERT_EQ(payment.size(), 1);
+    EXPECT_EQ(payment[0].who, adminName);
+    EXPECT_EQ(Digits(payment[0].was), QStringLiteral("174500"));
+    EXPECT_EQ(Digits(payment[0].became), QStringLiteral("100000"));
+    sane(payment[0], start);
+
+    // The other puts the sum back; the return is recorded with them as the person.
+    b.Ok({QStringLiteral("revert"), QStringLiteral("PAYMENT"), QString::number(payment[0].id)});
+    EXPECT_EQ(Sel(QStringLiteral("select PAYMENT_SUM from PAYMENT where PAYMENT_ID = 3")), Variant::fromScaled(174500, 2));
+    debtRight();
+    payment = Changes(a.Ok({QStringLiteral("history"), QStringLiteral("PAYMENT"), QStringLiteral("3")}));
+    ASSERT_EQ(payment.size(), 2);
+    EXPECT_EQ(payment[0].who, QStringLiteral("Кассир Петрова"));
+    EXPECT_EQ(Digits(payment[0].became), QStringLiteral("174500"));
+    EXPECT_GE(payment[0].moment, payment[1].moment) << "newest first";
+
+    // A change with plain SQL through the database layer, as the owner: the account is the person.
+    Exec(QStringLiteral("update ORD set ORD_NOTE = 'срочно' where ORD_ID = 2"));
+    const QList<Change> plain = Changes(b.Ok({QStringLiteral("history"), QStringLiteral("ORD"), QStringLiteral("2")}));
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(plain[0].became, QStringLiteral("срочно"));
+    EXPECT_EQ(plain[0].who.toUpper(), server().user().toUpper());
+    sane(plain[0], start);
+
+    // The first deletes a payment; the other finds it among the deleted rows and restores it with its key.
+    a.Ok({QStringLiteral("load"), QStringLiteral("PAYMENT"), QStringLiteral("2")});
+    a.Ok({QStringLiteral("delete")});
+    a.Ok({QStringLiteral("commit")});
+    debtRight();
+    const QStringList deleted = b.Ok({QStringLiteral("deleted"), QStringLiteral("PAYMENT")}).split(QStringLiteral(" | "));
+    ASSERT_EQ(deleted.size(), 1);
+    const QStringList row = deleted[0].split(u'\t');
+    EXPECT_EQ(row.value(0), QStringLiteral("2"));
+    EXPECT_EQ(row.value(2), adminName);
+    b.Ok({QStringLiteral("restore"), QStringLiteral("PAYMENT"), QStringLiteral("2")});
+    EXPECT_EQ(Rows(QStringLiteral("select ORD_ID, PAYMENT_SUM from PAYMENT where PAYMENT_ID = 2")).value(0),
+              (QList<Variant>{Variant(qint64(2)), Variant::fromScaled(200000, 2)}));
+    EXPECT_EQ(b.Ok({QStringLiteral("deleted"), QStringLiteral("PAYMENT")}), QString());
+    EXPECT_EQ(Sel(QStringLiteral("select ORD_DEBT from ORD where ORD_ID = 2")), Variant::fromScaled(100000, 2));
+    debtRight();
 }

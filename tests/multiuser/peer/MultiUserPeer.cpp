@@ -4,7 +4,7 @@
 // and the error text (its lines joined by " | "). The database user and password come from the environment
 // (NORVALEX_PEER_USER, NORVALEX_PEER_PASSWORD), never from the command line.
 //
-//   open LOCATION            connect, load the catalog, sign in as admin
+//   open LOCATION [LOGIN]    connect, load the catalog, sign in as LOGIN (admin when not given; empty password)
 //   attach LOCATION          only attach (no catalog, no upgrade); detach ends it
 //   count TABLE              rows of a table through the read transaction (sees what others committed)
 //   new TABLE                a new record with its defaults
@@ -12,7 +12,13 @@
 //   set FIELD VALUE          a user write of an item (the value as the user types it; "-" for empty)
 //   get FIELD                the item's value
 //   post                     the record's insert or update in the change transaction (started when needed)
+//   delete                   deletes the loaded record in the change transaction (started when needed)
 //   commit, rollback         ends the change transaction
+//   history TABLE ID         the row's changes as the "История" window lists them, newest first, one per line:
+//                            change key, moment (ISO), when, who, action, field, was, became
+//   revert TABLE CHANGE      "Вернуть" on that change
+//   deleted TABLE            the "Удаленные записи" list, one per line: row key, when, who, the row's text
+//   restore TABLE ID         "Восстановить" on that row
 //   counter TABLE FIELD CNT  gives FIELD the formula "counter CNT of the row its first link reaches"
 //   newmany TABLE N FIELD V  N new records, each with its defaults and FIELD := V (formulas follow), posted and
 //                            committed one by one
@@ -23,9 +29,11 @@
 #include "client/catalog/Obj.h"
 #include "client/catalog/ObjList.h"
 #include "client/core/DB.h"
+#include "client/engine/History.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
 #include "client/engine/TreeGrp.h"
+#include "foundation/DateSerial.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -41,8 +49,8 @@
 
 namespace {
 
-// The administrator's password hash in the shipped database (the empty password).
-const char *const AdminPasswordHash = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
+// The hash of the empty password (the administrator's in the shipped database).
+const char *const EmptyPasswordHash = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
 
 QStringList Params()
 {
@@ -74,8 +82,9 @@ public:
             SetDB(&m_db);
             m_db.SetCatalog(std::make_unique<TObjList>(m_db));
             m_db.Load();
-            if (!m_db.Login(QStringLiteral("admin"), QString::fromLatin1(AdminPasswordHash)))
-                RaiseErr(QStringLiteral("the administrator cannot sign in"));
+            const QString login = w.size() > 2 ? w.value(2) : QStringLiteral("admin");
+            if (!m_db.Login(login, QString::fromLatin1(EmptyPasswordHash)))
+                RaiseErrFmt(QStringLiteral("%s cannot sign in"), {login});
             ObjList().LoadUOA(m_db.CurrentUserId, Variant::null());
             return QString();
         }
@@ -125,6 +134,36 @@ public:
                 m_db.StartTransaction();
             m_rec->Post();
             return QString::number(m_rec->RecId());
+        }
+        if (cmd == QLatin1String("delete")) {
+            if (!m_db.ActiveTransaction())
+                m_db.StartTransaction();
+            m_rec->Delete();
+            return QString();
+        }
+        if (cmd == QLatin1String("history")) {
+            THistory h(ObjList().GetObjByTable(w.value(1)));
+            QStringList lines;
+            for (const THistChange &c : h.Changes(w.value(2).toLongLong()))
+                lines << QStringList{QString::number(c.Id), DateSerial::toDateTime(c.Moment).toString(Qt::ISODate),
+                                     c.When, c.Who, c.KindText, c.Caption, c.Was, c.Became}
+                             .join(QLatin1Char('\t'));
+            return lines.join(QLatin1Char('\n'));
+        }
+        if (cmd == QLatin1String("revert")) {
+            THistory(ObjList().GetObjByTable(w.value(1))).Revert(w.value(2).toLongLong());
+            return QString();
+        }
+        if (cmd == QLatin1String("deleted")) {
+            THistory h(ObjList().GetObjByTable(w.value(1)));
+            QStringList lines;
+            for (const THistDeleted &d : h.Deleted())
+                lines << QStringList{QString::number(d.RowId), d.When, d.Who, d.Title}.join(QLatin1Char('\t'));
+            return lines.join(QLatin1Char('\n'));
+        }
+        if (cmd == QLatin1String("restore")) {
+            THistory(ObjList().GetObjByTable(w.value(1))).Restore(w.value(2).toLongLong());
+            return QString();
         }
         if (cmd == QLatin1String("commit")) {
             m_db.CommitTransaction();
