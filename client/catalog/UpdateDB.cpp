@@ -145,7 +145,7 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update13to14, &TUpdateDB::Update14to15, &TUpdateDB::Update15to16, &TUpdateDB::Update16to17,
         &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
         &TUpdateDB::Update21to22, &TUpdateDB::Update22to23, &TUpdateDB::Update23to24, &TUpdateDB::Update24to25,
-        &TUpdateDB::Update25to26,
+        &TUpdateDB::Update25to26, &TUpdateDB::Update26to27,
     };
     // Before the step begins: the steps before it committed, UpdateStatus is "0".
     StopPoint(AVer, -1);
@@ -1250,6 +1250,20 @@ void TUpdateDB::Update23to24(bool &ASafe)
         m_db.ExecSQL(QStringLiteral("update OBJ set OBJ_HIST = 1 where OBJ_ID = %d"), {id.toInt()}, 1);
         THistTrigger::Create(m_db, id.toInt());
     }
+}
+
+void TUpdateDB::Update26to27(bool &)
+{
+    // The history triggers name a person signed in with their own account by that account, no longer by what the
+    // connection set for itself, which anyone with an account could set to another person's login.
+    auto q = m_db.CreateIBSQLC();
+    q->setSQL(QStringLiteral("select OBJ_ID from OBJ where OBJ_HIST = 1 order by OBJ_ID"));
+    QList<qint64> objs;
+    for (q->execQuery(); !q->eof(); q->next())
+        objs << q->field(0).toInt();
+    q->close();
+    for (qint64 obj : objs)
+        THistTrigger::Create(m_db, obj);
 }
 
 void TUpdateDB::Update24to25(bool &)

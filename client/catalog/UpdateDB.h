@@ -12,7 +12,7 @@
 
 class FbStatement;
 
-// Raises the catalog of an open database, step by step, from the version it has to TDB::DbVersion (20). Step N
+// Raises the catalog of an open database, step by step, from the version it has to TDB::DbVersion. Step N
 // takes the database from version N to N + 1: it changes the physical schema, the catalog rows that describe it
 // and, where needed, code-table rows and the system cards and views, so that the catalog keeps describing the
 // schema. Each step runs in the gateway's change transaction; INFO "UpdateStatus" tells other clients that a step
@@ -93,6 +93,7 @@ private:
     void Update23to24(bool &ASafe);
     void Update24to25(bool &ASafe);
     void Update25to26(bool &ASafe);
+    void Update26to27(bool &ASafe);
 
     // Ends a part of the step: records how many parts are done, commits (schema changes become usable) and starts
     // the next transaction; from here on a failure can no longer be rolled back completely. A part that an

@@ -81,7 +81,17 @@ QString THistTrigger::Text(qint64 AObjId, const QString &ATable, const QString &
                   QStringLiteral("  declare variable U varchar(255);"),
                   QStringLiteral("  declare variable R integer;"),
                   QStringLiteral("begin"),
-                  Format(QStringLiteral("  U = coalesce(rdb$get_context('USER_SESSION', '%s'), current_user);"),
+                  // A person signed in with their own account is that account's user, whatever the connection
+                  // says of itself: any attachment may set its own context variables. Only the other accounts
+                  // (the owner's, used by the program on a file and by dbadmin) name the person in the context.
+                  QStringLiteral("  U = current_user;"),
+                  QStringLiteral("  if (U similar to 'NX[0-9A-F]+#_[0-9]+' escape '#') then"),
+                  QStringLiteral("    select P.USR_LOGIN from USRPUB P join INFO I on I.INFO_SID = 'AccTag'"),
+                  QStringLiteral("    where P.USR_ID = cast(substring(:U from position('_' in :U) + 1) as integer)"),
+                  QStringLiteral("      and :U = 'NX' || trim(I.INFO_VALUE) || '_' || P.USR_ID"),
+                  QStringLiteral("    into :U;"),
+                  QStringLiteral("  else"),
+                  Format(QStringLiteral("    U = coalesce(rdb$get_context('USER_SESSION', '%s'), U);"),
                          {QString::fromLatin1(UserContext)}),
                   QStringLiteral("  if (inserting) then"),
                   QStringLiteral("  begin"),
@@ -127,6 +137,8 @@ void THistTrigger::Create(TDB &ADB, qint64 AObjId, qint64 AExceptFldId)
     // The trigger writes the history whoever changes the row: a person's own account has no rights on HIST.
     execDDL(ADB, QStringLiteral("grant insert on HIST to trigger ") + Name(AObjId));
     execDDL(ADB, QStringLiteral("grant usage on sequence HIST_ID to trigger ") + Name(AObjId));
+    execDDL(ADB, QStringLiteral("grant select on USRPUB to trigger ") + Name(AObjId));
+    execDDL(ADB, QStringLiteral("grant select on INFO to trigger ") + Name(AObjId));
 }
 
 void THistTrigger::Drop(TDB &ADB, qint64 AObjId)

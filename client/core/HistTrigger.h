@@ -8,8 +8,9 @@ enum TFldType : int;
 
 // The database side of the change history. An object with the switch OBJ_HIST has one trigger, HIST_<object key>,
 // after insert, update and delete of its table, that writes one HIST row per changed field in the changing
-// transaction: the moment (the database's clock), the person (the attachment's context variable UserContext, set
-// at sign-in, else the database account), the object, the row's key, the field, the old and new value as exact
+// transaction: the moment (the database's clock), the person (on a person's own server account, that account's
+// user; on other accounts the attachment's context variable UserContext, set at sign-in, else the account), the
+// object, the row's key, the field, the old and new value as exact
 // text (texts as they are, numbers with all their decimals, dates as YYYY-MM-DD) and the kind: "I" insert, "U"
 // update, "D" delete (whole rows: one HIST row per filled field), "T" a summary field changed by its trigger.
 //

@@ -587,6 +587,28 @@ TEST_F(PersonAccount, TheDatabaseRefusesWhatThePersonsRightsDoNotAllowAndTheTrig
     EXPECT_TRUE(Sel(QStringLiteral("select USR_ID from USR where USR_ID = 100")).isEmpty());
 }
 
+TEST_F(PersonAccount, TheHistoryNamesThePersonsOwnAccountWhateverTheConnectionClaims)
+{
+    AddStoreKeeper();
+    QString out;
+    ASSERT_EQ(DbAdmin({QStringLiteral("passwd"), location, QStringLiteral("кладовщик")}, out, QStringLiteral("p1\n")), 0)
+        << out.toStdString();
+    // Any attachment may set its own context variables: a person with isql and their own account names the
+    // administrator as the one who changed the order.
+    const char *claim = "execute block as declare variable x integer; begin "
+                        "x = rdb$set_context('USER_SESSION', 'NX_USER', '%1'); "
+                        "update ORD set ORD_NOTE = '%2' where ORD_ID = 2; end";
+    EXPECT_EQ(AsAccount(Account(100), QStringLiteral("p1"),
+                        QString::fromLatin1(claim).arg(QStringLiteral("admin"), QStringLiteral("подлог"))),
+              QString());
+    EXPECT_EQ(Sel(QStringLiteral("select HIST_USER from HIST where HIST_NEW = 'подлог'")).toString(),
+              QStringLiteral("кладовщик"));
+    // The owner's attachment (the program on a file, dbadmin --as) still names the person it signed in.
+    Exec(QString::fromUtf8(claim).arg(QStringLiteral("кладовщик"), QStringLiteral("от имени")));
+    EXPECT_EQ(Sel(QStringLiteral("select HIST_USER from HIST where HIST_NEW = 'от имени'")).toString(),
+              QStringLiteral("кладовщик"));
+}
+
 TEST_F(PersonAccount, TheConfiguratorRightGivesTheAdministratorRoleAndTheCatalog)
 {
     Exec(QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USR_PAS, USRGRP_ID, USR_CONF) "
