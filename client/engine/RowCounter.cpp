@@ -58,12 +58,16 @@ struct TRowCounter::TJob
         std::lock_guard lock(Lock);
         return Cancelled;
     }
-    // Makes the attachment reachable by Cancel (null: no longer); false when the count was already cancelled.
+    // Makes the attachment reachable by Cancel (null: no longer); false, leaving it unreachable, when the count was
+    // already cancelled. A cancel must never meet the attachment's other calls: Firebird's cancel and detach on one
+    // attachment at the same time lock each other up.
     bool Publish(FbDatabase *ADb)
     {
         std::lock_guard lock(Lock);
+        if (ADb && Cancelled)
+            return false;
         Db = ADb;
-        return !Cancelled;
+        return true;
     }
 };
 
@@ -145,7 +149,7 @@ void TRowCounter::Run(TJob &AJob)
         q.setSQL(AJob.SQL);
         for (const auto &[name, value] : AJob.Params)
             q.setParam(name, value);
-        // Cancels reach the attachment only while the statement runs, never the end of the transaction.
+        // Cancels reach the attachment only while the statement runs and gives its row.
         if (AJob.Publish(db.get())) {
             struct Unpublish
             {
@@ -154,8 +158,8 @@ void TRowCounter::Run(TJob &AJob)
             } unpublish{AJob};
             q.execQuery();
             count = q.eof() ? 0 : q.field(0).toInt();
-            q.close();
         }
+        q.close();
         tr->commit();
     } catch (...) {
         if (!AJob.IsCancelled()) {
