@@ -6,7 +6,11 @@
 //     against preparing, executing and reading the same 50 rows with a hand-written select;
 //   - grid_memory_100k: the heap the panel holds after 100,000 rows were fetched, against the size of their values
 //     (8 bytes per number, 2 bytes per character of text);
-//   - the time GotoEnd takes to fetch every row (reported, no goal).
+//   - the time GotoEnd takes to fetch every row (reported, no goal);
+//   - grid_count_blocks_ui_ms: the longest time the UI event loop was held up while "Кол-во" counted the 1,000,000
+//     rows, from the click to the figure shown: a timer on the main thread ticks every 5 ms and the largest gap
+//     between two ticks, less the period, is the figure (milliseconds, not a ratio of two sides: the count itself
+//     runs on a worker's attachment; the time it takes and the same count run bare are reported beside it).
 // The database is built once into bench-data/ beside the build's bin folder and reused while it is complete.
 
 #include "benchmarks/support/BenchDb.h"
@@ -30,7 +34,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -45,6 +51,8 @@ constexpr int RowCount = 1000000;
 constexpr int Runs = 9;
 constexpr int First = 50;
 constexpr int MemoryRows = 100000;
+constexpr int CountRuns = 5;
+constexpr int TickMs = 5;
 const QString DataVersion = QStringLiteral("2");
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -108,6 +116,47 @@ QString HandSelect()
         QStringLiteral("join CLIENT C on C.CLIENT_ID = B.CLIENT_ID"),
         QStringLiteral("join GOODS G on G.GOODS_ID = B.GOODS_ID"),
     }.join(CRLF);
+}
+
+// One count through the grid's button while a timer ticks on the main thread: the longest gap between ticks less
+// the period (ms), the time from the click to the figure (ms) and the figure.
+struct CountRun
+{
+    double blockedMs = 0, totalMs = 0;
+    qint64 figure = -1;
+};
+
+CountRun CountOnce(TPnTbl &APn)
+{
+    CountRun r;
+    QElapsedTimer clock;
+    qint64 last = 0, maxGap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(TickMs);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        maxGap = std::max(maxGap, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    qint64 clicked = -1, shown = -1;
+    // The click comes from the event loop after a few ticks, as a user's would.
+    QTimer::singleShot(4 * TickMs, [&] {
+        clicked = clock.nsecsElapsed();
+        APn.ShowCount();
+    });
+    while (shown < 0 || clock.nsecsElapsed() < shown + 2 * TickMs * 1000000LL) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (shown < 0 && clicked >= 0 && !APn.Counting())
+            shown = clock.nsecsElapsed();
+    }
+    tick.stop();
+    r.blockedMs = double(maxGap) / 1e6 - TickMs;
+    r.totalMs = double(shown - clicked) / 1e6;
+    r.figure = APn.Count().isNull() ? -1 : APn.Count().toInt();
+    return r;
 }
 
 size_t HeapInUse()
@@ -189,6 +238,34 @@ void Run(const QString &path)
     pn.Open(Variant::null());
     const double all = TimeMs([&] { pn.GotoEnd(); });
     std::printf("GotoEnd: %d rows in %.0f ms (%.0f rows/s)\n", pn.RowCount(), all, pn.RowCount() / (all / 1000));
+
+    pn.Close();
+    pn.Open(Variant::null());
+    CountOnce(pn); // warm the pages of the worker's attachment
+    std::vector<double> blocked, total;
+    qint64 figure = -1;
+    for (int r = 0; r < CountRuns; ++r) {
+        pn.Close();
+        pn.Open(Variant::null());
+        const CountRun run = CountOnce(pn);
+        blocked.push_back(run.blockedMs);
+        total.push_back(run.totalMs);
+        figure = run.figure;
+    }
+    q->setSQL(QStringLiteral("select count(*) from BIG"));
+    qint64 bareFigure = -1;
+    const double bareCount = TimeMs([&] {
+        q->execQuery();
+        bareFigure = q->field(0).toInt();
+        q->close();
+    });
+    std::printf("count of %lld rows (bare %lld): click to figure %.0f ms, bare count %.0f ms, event loop held up at "
+                "most %.1f ms (worst run %.1f ms)\n",
+                figure, bareFigure, Median(total), bareCount, Median(blocked),
+                *std::max_element(blocked.begin(), blocked.end()));
+    if (figure != RowCount)
+        RaiseErrFmt(QStringLiteral("the grid counted %s rows, not %s"), {figure, RowCount});
+    std::printf("ratio grid_count_blocks_ui_ms %.1f goal 50\n", Median(blocked));
     pn.Close();
     q.reset();
     db.Clear();

@@ -17,9 +17,11 @@
 #include "client/engine/FltrSaveList.h"
 #include "client/engine/Rec.h"
 #include "client/engine/RecItem.h"
+#include "client/engine/RowCounter.h"
 #include "client/engine/SQL.h"
 #include "client/engine/Tbl.h"
 #include "client/workspace/FmHist.h"
+#include "client/workspace/App.h"
 #include "client/workspace/FmHistDel.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/VT.h"
@@ -159,6 +161,8 @@ TPnTbl::TPnTbl(QWidget *AParent, TBevelEdges AVTBevelEdges)
 
 TPnTbl::~TPnTbl()
 {
+    // Stops a running count and waits for its worker before anything it reports to goes.
+    m_counter.reset();
     if (IBSQLSelect)
         IBSQLSelect->close();
 }
@@ -540,6 +544,7 @@ void TPnTbl::Open(const Variant &ASelId)
     TObj *obj = Obj();
     m_opening = true;
     struct Done { TPnTbl *p; ~Done() { p->m_opening = false; } } done{this};
+    CancelCount();
 
     m_selectSQL->SetObj(obj);
     m_selectSQL->AddTbl(obj->PKFld, m_tbl->TblTree);
@@ -670,6 +675,7 @@ void TPnTbl::Close()
     const int hscroll = m_vt->horizontalScrollBar()->value();
     m_model->Clear();
     m_vt->horizontalScrollBar()->setValue(hscroll);
+    CancelCount();
     FCount = Variant::null();
     SetCountCaption();
     if (hadFocus)
@@ -851,25 +857,65 @@ void TPnTbl::UpdateButtons()
 
 void TPnTbl::SetCountCaption()
 {
-    if (TMyToolBtn *b = m_toolBar->GetByBtnType(TBtnType::btCount))
-        b->setText(FCount.isNull() ? QStringLiteral("Кол-во")
-                                   : QStringLiteral("Кол-во: ") + QString::number(FCount.toInt()));
+    TMyToolBtn *b = m_toolBar->GetByBtnType(TBtnType::btCount);
+    if (!b)
+        return;
+    if (Counting())
+        b->setText(QStringLiteral("Кол-во: …"));
+    else if (FCount.isNull())
+        b->setText(QStringLiteral("Кол-во"));
+    else
+        b->setText(QStringLiteral("Кол-во: ") + QString::number(FCount.toInt()));
+}
+
+bool TPnTbl::Counting() const
+{
+    return m_counter && m_counter->Running();
 }
 
 void TPnTbl::ShowCount()
 {
-    WaitCursor wait;
-    auto q = DB().CreateIBSQLS();
-    q->setSQL(m_selectSQL->GetSelectSQL(false, true));
-    m_selectSQL->SetFltrParams(*q);
-    q->execQuery();
-    FCount = q->field(0).toInt();
-    q->close();
+    if (Counting()) {
+        CancelCount();
+        return;
+    }
+    if (!m_counter) {
+        m_counter = std::make_unique<TRowCounter>();
+        connect(m_counter.get(), &TRowCounter::Counted, this, [this](qint64 ACount) {
+            FCount = ACount;
+            SetCountCaption();
+        });
+        connect(m_counter.get(), &TRowCounter::Failed, this, &TPnTbl::CountFailed);
+    }
+    FCount = Variant::null();
+    m_counter->Start(*m_selectSQL);
     SetCountCaption();
+}
+
+void TPnTbl::CancelCount()
+{
+    if (!Counting())
+        return;
+    m_counter->Cancel();
+    SetCountCaption();
+}
+
+void TPnTbl::CountFailed(std::exception_ptr AError)
+{
+    SetCountCaption();
+    try {
+        std::rethrow_exception(AError);
+    } catch (...) {
+        ShowCurrentException(m_toolBar);
+    }
 }
 
 void TPnTbl::AddToCount(int ADelta)
 {
+    if (Counting()) {
+        m_counter->Start(*m_selectSQL);
+        return;
+    }
     if (FCount.isNull())
         return;
     FCount = FCount.toInt() + ADelta;

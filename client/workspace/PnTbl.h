@@ -20,6 +20,7 @@ class TFltrIt;
 class TFltrList;
 class TFltrSaveList;
 class TObj;
+class TRowCounter;
 class TSQL;
 class TTbl;
 class TTblIt;
@@ -69,7 +70,13 @@ public:
     void Edit();
     void Delete();
     void Duplicate();
+    // The count command: starts counting the rows of the grid's query in the background (the button shows
+    // "Кол-во: …" meanwhile, the grid stays usable) or, while a count runs, cancels it. The figure shows as
+    // "Кол-во: N"; closing, reopening or filtering the grid cancels a running count, so it never lands on a changed
+    // query. A failed count is shown as the tool bar shows a failed command.
     void ShowCount();
+    // A count started by ShowCount has not arrived yet.
+    bool Counting() const;
     // Closes and opens again; the focused record keeps the focus (or, when it is gone, the first row takes it).
     // With ReloadTblOnReopen the view is read again first, so that columns added or removed in the configurator
     // show (the user's own widths and order are stored before).
@@ -217,6 +224,8 @@ protected:
     TRow ReadRow(const Variant &AId);
     // Reads the new record by key and puts it before the focused row, focused.
     void InsertNewRow(const Variant &AId);
+    // Follows a row added (+1) or removed (-1) through the grid: a known count changes, a running one starts again so
+    // that it takes the row in for certain.
     void AddToCount(int ADelta);
 
 private:
@@ -228,6 +237,8 @@ private:
     };
     TRow ReadCurrent() const;
     void SetCountCaption();
+    void CancelCount();
+    void CountFailed(std::exception_ptr AError);
     int SQLFldIndex(const TFld *AFld) const;
     void QuickFltrGuarded();
     void InitSavedFltrs();
@@ -269,6 +280,7 @@ private:
     TTblModel *m_model = nullptr;
     Variant FSelectedId = Variant::null();
     Variant FCount = Variant::null();
+    std::unique_ptr<TRowCounter> m_counter;
     bool m_opening = false;
     bool m_selectOpen = false;
     bool m_opened = false;

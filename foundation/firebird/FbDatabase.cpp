@@ -33,6 +33,20 @@ IAttachment *FbDatabase::attachment() const
     return m_att;
 }
 
+bool FbDatabase::cancelOperation()
+{
+    FbApi::Status st;
+    attachment()->cancelOperation(&st, fb_cancel_raise);
+    try {
+        st.check();
+    } catch (const EFbError &e) {
+        if (e.hasGdsCode(isc_nothing_to_cancel))
+            return false;
+        throw;
+    }
+    return true;
+}
+
 QByteArray FbDatabase::buildDpb(bool create, int pageSize) const
 {
     FbApi::Status st;

@@ -19,7 +19,7 @@ class FbStatement;
 //
 // Transactions and statements created on a database register with it; closing the database rolls back their
 // work and releases their handles first, so no handle outlives its attachment. Not thread-safe: one thread uses
-// one FbDatabase and everything created on it.
+// one FbDatabase and everything created on it; cancelOperation alone is meant for another thread.
 class FbDatabase
 {
 public:
@@ -47,6 +47,12 @@ public:
     QStringList attachedUsers();
 
     Firebird::IAttachment *attachment() const;
+
+    // Stops the statement that the thread using this attachment is running (Firebird's cancel with
+    // fb_cancel_raise): that call fails with EFbError whose cancelled() holds, and the attachment stays usable.
+    // Called from another thread, which must make sure the attachment is neither closed nor destroyed meanwhile.
+    // Returns false when nothing was running; raises EFbError on other failures and when not connected.
+    bool cancelOperation();
 
     // Registration of dependents; called by FbTransaction and FbStatement.
     void attach(FbTransaction *t);

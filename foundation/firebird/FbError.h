@@ -15,6 +15,8 @@ public:
     // The ISC error codes of the status vector, in order (isc_arg_gds entries only).
     const QVector<qint64> &gdsCodes() const { return m_codes; }
     bool hasGdsCode(qint64 code) const { return m_codes.contains(code); }
+    // The statement was stopped by FbDatabase::cancelOperation.
+    bool cancelled() const;
     // The statement text that failed, when the error came from a statement.
     const QString &sql() const { return m_sql; }
 

@@ -8,7 +8,13 @@
 #include "tests/support/Printers.h"
 #include "tests/support/TempDatabase.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -215,6 +221,47 @@ TEST_F(Firebird, AttachedUsersListsEveryAttachment)
     EXPECT_EQ(db->attachedUsers().size(), 2);
     second->close();
     EXPECT_EQ(db->attachedUsers().size(), 1);
+}
+
+TEST_F(Firebird, CancelStopsTheStatementAnotherThreadRunsAndLeavesTheAttachmentUsable)
+{
+    EXPECT_FALSE(db->cancelOperation()) << "nothing runs";
+
+    std::atomic<bool> prepared{false};
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            FbStatement q(*db, tr.get());
+            // Billions of combinations: it ends only when cancelled.
+            q.setSQL(QStringLiteral("select count(*) from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D"));
+            q.prepare();
+            prepared = true;
+            q.execQuery();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    while (!prepared)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer t;
+    t.start();
+    // Until the statement has reached the engine, there is nothing to cancel yet.
+    while (!db->cancelOperation() && t.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    worker.join();
+    EXPECT_LT(t.elapsed(), 2000);
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const EFbError &e) {
+        EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
+    }
+
+    FbStatement q(*db, tr.get());
+    q.setSQL(QStringLiteral("select count(*) from P"));
+    q.execQuery();
+    EXPECT_EQ(q.field(0), Variant(qint64(0)));
+    EXPECT_FALSE(db->cancelOperation());
 }
 
 TEST_F(Firebird, ClosingTheDatabaseReleasesDependents)

@@ -13,6 +13,7 @@
 #include "client/workspace/WinCtrl.h"
 #include "client/workspace/WinDetBk.h"
 #include "tests/engine/UserObjects.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -139,6 +140,7 @@ TEST_F(PnTblCrdTest, RecordAddedThroughTheCardComesInFocusedAndCounted)
 {
     Grid g("CLIENT");
     g.pn->ShowCount();
+    ASSERT_TRUE(RunUntil([&] { return !g.pn->Counting(); }));
     const qint64 before = db.Sel(QStringLiteral("select count(*) from CLIENT")).toInt();
     ASSERT_EQ(countText(*g.pn), QStringLiteral("Кол-во: %1").arg(before));
     QTest::keyClick(g.pn->Grid(), Qt::Key_Down);
@@ -202,6 +204,7 @@ TEST_F(PnTblCrdTest, CancellingANewOrderAfterAddingAPaymentOffersToTakeBothBack)
     } restore{previous};
     Grid g("ORD");
     g.pn->ShowCount();
+    ASSERT_TRUE(RunUntil([&] { return !g.pn->Counting(); }));
     const QString orders = QStringLiteral("select count(*) from ORD");
     const QString payments = QStringLiteral("select count(*) from PAYMENT");
     const Variant ordersBefore = db.Sel(orders), paymentsBefore = db.Sel(payments);

@@ -17,6 +17,7 @@
 #include "client/workspace/PnTbl.h"
 #include "client/workspace/TblModel.h"
 #include "tests/engine/EngineDb.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -136,6 +137,7 @@ TEST_F(PnTblSavedFltrTest, HiddenFiltersOfOthersApplyToTheGridItsSelectionDialog
     EXPECT_EQ(combo.filter(QStringLiteral("2024-003")).size(), 1);
     // So does the grid's count.
     pn->ShowCount();
+    ASSERT_TRUE(RunUntil([&] { return !pn->Counting(); }));
     EXPECT_EQ(pn->Count().toInt(), 2);
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbStatement.h"
 #include "tests/engine/UserObjects.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -174,6 +175,7 @@ TEST_F(PnTblTest, DeletingAReferencedRecordNamesTheReferencingObject)
     g.pn->Close();
     g.pn->Open(qint64(100));
     g.pn->ShowCount();
+    ASSERT_TRUE(RunUntil([&] { return !g.pn->Counting(); }));
     const int before = g.pn->Count().toInt();
     dialogs.shown.clear();
     QTest::keyClick(g.pn->Grid(), Qt::Key_Delete);
@@ -196,6 +198,7 @@ TEST_F(PnTblTest, CountButtonShowsTheNumberAfterItIsPressedAndFollowsAddedRows)
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->text(), QStringLiteral("Кол-во"));
     QTest::mouseClick(count, Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return !g.pn->Counting(); }));
     const qint64 n = db.Sel(QStringLiteral("select count(*) from CLIENT")).toInt();
     EXPECT_EQ(count->text(), QStringLiteral("Кол-во: %1").arg(n));
 
