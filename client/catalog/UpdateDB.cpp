@@ -145,6 +145,7 @@ void TUpdateDB::RunStep(int AVer, int AStartVer)
         &TUpdateDB::Update13to14, &TUpdateDB::Update14to15, &TUpdateDB::Update15to16, &TUpdateDB::Update16to17,
         &TUpdateDB::Update17to18, &TUpdateDB::Update18to19, &TUpdateDB::Update19to20, &TUpdateDB::Update20to21,
         &TUpdateDB::Update21to22, &TUpdateDB::Update22to23, &TUpdateDB::Update23to24,
+        &TUpdateDB::Update24to25,
     };
     // Before the step begins: the steps before it committed, UpdateStatus is "0".
     StopPoint(AVer, -1);
@@ -1249,6 +1250,34 @@ void TUpdateDB::Update23to24(bool &ASafe)
         m_db.ExecSQL(QStringLiteral("update OBJ set OBJ_HIST = 1 where OBJ_ID = %d"), {id.toInt()}, 1);
         THistTrigger::Create(m_db, id.toInt());
     }
+}
+
+void TUpdateDB::Update24to25(bool &)
+{
+    // The shipped administrator (key 1) is the one who sets up everybody else, so nothing may be hidden from them:
+    // every menu, and on every object of the application (not the catalog's own) every row of everyone with every
+    // flag; the menu lists the objects that are not hidden from menus. Rights given before are raised in place
+    // (rows of one object are not yet unique, so every such row is), the missing rows added.
+    if (SelectOne(QStringLiteral("select USR_ID from USR where USR_ID = 1")).isEmpty())
+        return;
+    m_db.ExecSQL(QStringLiteral("update USR set USR_ST = 1, USR_CONF = 1, USR_ACC = 1, USR_FLTR = 1, USR_TMDC = 1, "
+                                "USR_PARAMS = 1 where USR_ID = 1"),
+                 {}, 1);
+    const qint64 full = GetCodeId(QStringLiteral("ACC"), QStringLiteral("Full"));
+    const QString menu = QStringLiteral("iif(coalesce(O.OBJ_NOMENU, 0) = 1, 0, 1)");
+    m_db.ExecSQL(QStringLiteral("update UOA U set NOOWNACC_ID = %d, OWNACC_ID = %d, UOA_ADD = 1, UOA_TREE = 1, "
+                                "UOA_IMPORT = 1, UOA_EXPORT = 1, UOA_TMDC = 1, UOA_DOUBLE = 1, UOA_ADVFLTR = 1,") + CRLF +
+                     QStringLiteral("UOA_MENU = (select %s from OBJ O where O.OBJ_ID = U.OBJ_ID)") + CRLF +
+                     QStringLiteral("where U.USR_ID = 1 and exists(select * from OBJ O where O.OBJ_ID = U.OBJ_ID and "
+                                    "O.OBJ_META = 0)"),
+                 {full, full, menu});
+    m_db.ExecSQL(QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, UOA_TREE, "
+                                "UOA_MENU, UOA_IMPORT, UOA_EXPORT, UOA_TMDC, UOA_DOUBLE, UOA_ADVFLTR)") + CRLF +
+                     QStringLiteral("select gen_id(UOA_ID, 1), 1, O.OBJ_ID, %d, %d, 1, 1, %s, 1, 1, 1, 1, 1 from OBJ O")
+                     + CRLF +
+                     QStringLiteral("where O.OBJ_META = 0 and not exists(select * from UOA U where U.USR_ID = 1 and "
+                                    "U.OBJ_ID = O.OBJ_ID)") + CRLF + QStringLiteral("order by O.OBJ_ID"),
+                 {full, full, menu});
 }
 
 void InstallCatalogUpgrade(TDB &db)

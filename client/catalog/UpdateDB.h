@@ -91,6 +91,7 @@ private:
     void Update21to22(bool &ASafe);
     void Update22to23(bool &ASafe);
     void Update23to24(bool &ASafe);
+    void Update24to25(bool &ASafe);
 
     // Ends a part of the step: records how many parts are done, commits (schema changes become usable) and starts
     // the next transaction; from here on a failure can no longer be rolled back completely. A part that an

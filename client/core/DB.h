@@ -65,7 +65,7 @@ using TCatalogUpgrade = std::function<void(TDB &db, int fromVersion, const TNoti
 class TDB
 {
 public:
-    static constexpr int DbVersion = 24;
+    static constexpr int DbVersion = 25;
 
     TDB();
     ~TDB();

@@ -2,6 +2,10 @@
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
 #include "client/workspace/FmCrd.h"
+#include "client/workspace/MDIData.h"
+#include "client/workspace/MyToolBar.h"
+#include "client/workspace/PnGrpTbl.h"
+#include "client/workspace/PnTbl.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/WinCtrl.h"
 #include "tests/app/AppSession.h"
@@ -16,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +210,54 @@ TEST_F(Login, TheDataMenuOpensOneWindowPerObjectAndLoggingOutClosesThem)
     EXPECT_FALSE(shown(form->miData));
     EXPECT_TRUE(form->miData->actions().isEmpty());
     EXPECT_EQ(form->lbLogin->text(), QStringLiteral(" "));
+}
+
+TEST_F(Login, TheShippedAdministratorHasEveryMenuAndFiltersImportAndExportOnAFreshDatabase)
+{
+    auto form = session.NewForm();
+    AnswerLogin(QStringLiteral("admin"), QString());
+    form->DoLogin();
+    ASSERT_TRUE(form->Inited());
+    for (QAction *a : {form->miAcc, form->miConf, form->miFltr, form->miTmplDoc, form->miParams, form->miSumTable})
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+    EXPECT_TRUE(menuTexts(form->miData).contains(QStringLiteral("Клиенты")));
+
+    QAction *clients = nullptr;
+    for (QAction *a : form->miData->actions())
+        if (a->text() == QStringLiteral("Клиенты"))
+            clients = a;
+    ASSERT_NE(clients, nullptr);
+    clients->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(form->mdiArea()->activeSubWindow(), nullptr);
+    auto *data = qobject_cast<TMDIData *>(form->mdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(data, nullptr);
+    TPnTbl *pn = data->PnGrpTbl()->PnTbl();
+
+    // "Фильтр" holds the advanced filter beside "Сбросить", and "Еще" the import and the export.
+    const auto texts = [](const TMyToolBtn *btn) {
+        QStringList r;
+        if (btn)
+            for (const TMyToolBtn *item : btn->Items)
+                r << item->text();
+        return r;
+    };
+    EXPECT_TRUE(texts(pn->MyToolBar()->GetByBtnType(TBtnType::btFltr)).contains(QStringLiteral("Сложный фильтр...")));
+    const QStringList more = texts(pn->MyToolBar()->GetByBtnType(TBtnType::btMore));
+    for (const char *item : {"Импорт", "Экспорт", "Дублировать"})
+        EXPECT_TRUE(more.contains(QString::fromUtf8(item))) << item << ": " << more.join(QStringLiteral(", ")).toStdString();
+
+    // F4 in the grid opens the advanced filter.
+    bool opened = false;
+    OnNextModal([&](QWidget *w) {
+        opened = true;
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+        else
+            w->close();
+    });
+    pn->Grid()->setFocus();
+    QTest::keyClick(pn->Grid(), Qt::Key_F4);
+    EXPECT_TRUE(WaitFor([&] { return opened; }, 10000));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << (dialogs.shown.isEmpty() ? "" : dialogs.shown[0].message.toStdString());
 }
