@@ -191,6 +191,28 @@ TEST(FmCrdNewRecord, AnEmptyDateOfANewRecordIsTickedByItsBox)
         EXPECT_EQ(DateSerial::toDate(fm->PnCtrl()->Rec()->RecItemByFld(w->Fld())->Value().toDateTime()), u.Now.date());
     }
     fm->hide();
+
+    // Another new record: a date typed into the empty box shows as a value while it is typed, not grey until the
+    // box is left, and leaving it ticks the box with the typed day.
+    auto typed = CrdCreate(u.Catalog().GetObjById(proj), cmAdd);
+    typed->Init();
+    typed->SetDefaultValues(nullptr, Variant::null());
+    typed->show();
+    QApplication::processEvents();
+    TWinCtrl *start = typed->PnCtrl()->GetWinCtrlByField(QStringLiteral("PROJ_START"));
+    auto *picker = qobject_cast<TDatePicker *>(start->WinControl());
+    ASSERT_NE(picker, nullptr);
+    const QColor normal = picker->palette().color(QPalette::Text);
+    EXPECT_NE(picker->Editor()->palette().color(QPalette::Text), normal) << "an empty date is shown dimmed";
+    QTest::mouseClick(picker->Editor(), Qt::LeftButton);
+    QTest::keyClicks(picker->Editor(), QStringLiteral("15.03.2024"));
+    EXPECT_EQ(picker->Editor()->palette().color(QPalette::Text), normal);
+    QTest::keyClick(picker->Editor(), Qt::Key_Tab);
+    EXPECT_TRUE(picker->Checked());
+    EXPECT_EQ(DateSerial::toDate(typed->PnCtrl()->Rec()->RecItemByFld(start->Fld())->Value().toDateTime()),
+              QDate(2024, 3, 15));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.last().message.toStdString();
+    typed->hide();
 }
 
 TEST_F(FmCrdTest, CardWithoutDetailLinksHasNoSplitter)
