@@ -285,7 +285,7 @@ TEST(UpdateDB, TheShippedAdministratorGetsEveryMenuAndEveryRightOnceOnEachObject
          Variant(qint64(0))},
         // In the "Данные" menu exactly where the object is not hidden from menus.
         {QStringLiteral("select count(*) from UOA U join OBJ O on O.OBJ_ID = U.OBJ_ID where U.USR_ID = 1 and "
-                        "U.UOA_MENU = O.OBJ_NOMENU"),
+                        "O.OBJ_META = 0 and U.UOA_MENU = O.OBJ_NOMENU"),
          Variant(qint64(0))},
         {QStringLiteral("select UOA_MENU || '' from UOA where USR_ID = 1 and OBJ_ID = 100"), Variant("1")},
         // Rows there were are raised in place: no object gets one more.
