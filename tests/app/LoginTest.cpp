@@ -1,4 +1,7 @@
+#include "client/admin/AdvFltrEditor.h"
 #include "client/app/MainForm.h"
+#include "client/output/FmExport.h"
+#include "client/output/FmImport.h"
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
 #include "client/workspace/FmCrd.h"
@@ -214,6 +217,10 @@ TEST_F(Login, TheDataMenuOpensOneWindowPerObjectAndLoggingOutClosesThem)
 
 TEST_F(Login, TheShippedAdministratorHasEveryMenuAndFiltersImportAndExportOnAFreshDatabase)
 {
+    // The windows the program registers at start.
+    RegisterAdvFltrEditor();
+    RegisterTblImport();
+    RegisterTblExport();
     auto form = session.NewForm();
     AnswerLogin(QStringLiteral("admin"), QString());
     form->DoLogin();
@@ -229,8 +236,8 @@ TEST_F(Login, TheShippedAdministratorHasEveryMenuAndFiltersImportAndExportOnAFre
     ASSERT_NE(clients, nullptr);
     clients->trigger();
     QApplication::processEvents();
-    ASSERT_NE(form->mdiArea()->activeSubWindow(), nullptr);
-    auto *data = qobject_cast<TMDIData *>(form->mdiArea()->activeSubWindow()->widget());
+    ASSERT_EQ(form->mdiArea()->subWindowList().size(), 1);
+    auto *data = qobject_cast<TMDIData *>(form->mdiArea()->subWindowList()[0]->widget());
     ASSERT_NE(data, nullptr);
     TPnTbl *pn = data->PnGrpTbl()->PnTbl();
 
