@@ -1252,23 +1252,32 @@ void TUpdateDB::Update23to24(bool &ASafe)
     }
 }
 
-void TUpdateDB::Update26to27(bool &)
-{
-    // The history triggers name a person signed in with their own account by that account, no longer by what the
-    // connection set for itself, which anyone with an account could set to another person's login.
-    auto q = m_db.CreateIBSQLC();
-    q->setSQL(QStringLiteral("select OBJ_ID from OBJ where OBJ_HIST = 1 order by OBJ_ID"));
-    QList<qint64> objs;
-    for (q->execQuery(); !q->eof(); q->next())
-        objs << q->field(0).toInt();
-    q->close();
-    for (qint64 obj : objs)
-        THistTrigger::Create(m_db, obj);
-}
-
 void TUpdateDB::Update24to25(bool &)
 {
-    // placeholder until merge
+    // The shipped administrator (key 1) is the one who sets up everybody else, so nothing may be hidden from them:
+    // every menu, and on every object of the application (not the catalog's own) every row of everyone with every
+    // flag; the menu lists the objects that are not hidden from menus. Rights given before are raised in place
+    // (rows of one object are not yet unique, so every such row is), the missing rows added.
+    if (SelectOne(QStringLiteral("select USR_ID from USR where USR_ID = 1")).isEmpty())
+        return;
+    m_db.ExecSQL(QStringLiteral("update USR set USR_ST = 1, USR_CONF = 1, USR_ACC = 1, USR_FLTR = 1, USR_TMDC = 1, "
+                                "USR_PARAMS = 1 where USR_ID = 1"),
+                 {}, 1);
+    const qint64 full = GetCodeId(QStringLiteral("ACC"), QStringLiteral("Full"));
+    const QString menu = QStringLiteral("iif(coalesce(O.OBJ_NOMENU, 0) = 1, 0, 1)");
+    m_db.ExecSQL(QStringLiteral("update UOA U set NOOWNACC_ID = %d, OWNACC_ID = %d, UOA_ADD = 1, UOA_TREE = 1, "
+                                "UOA_IMPORT = 1, UOA_EXPORT = 1, UOA_TMDC = 1, UOA_DOUBLE = 1, UOA_ADVFLTR = 1,") + CRLF +
+                     QStringLiteral("UOA_MENU = (select %s from OBJ O where O.OBJ_ID = U.OBJ_ID)") + CRLF +
+                     QStringLiteral("where U.USR_ID = 1 and exists(select * from OBJ O where O.OBJ_ID = U.OBJ_ID and "
+                                    "O.OBJ_META = 0)"),
+                 {full, full, menu});
+    m_db.ExecSQL(QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID, UOA_ADD, UOA_TREE, "
+                                "UOA_MENU, UOA_IMPORT, UOA_EXPORT, UOA_TMDC, UOA_DOUBLE, UOA_ADVFLTR)") + CRLF +
+                     QStringLiteral("select gen_id(UOA_ID, 1), 1, O.OBJ_ID, %d, %d, 1, 1, %s, 1, 1, 1, 1, 1 from OBJ O")
+                     + CRLF +
+                     QStringLiteral("where O.OBJ_META = 0 and not exists(select * from UOA U where U.USR_ID = 1 and "
+                                    "U.OBJ_ID = O.OBJ_ID)") + CRLF + QStringLiteral("order by O.OBJ_ID"),
+                 {full, full, menu});
 }
 
 void TUpdateDB::Update25to26(bool &ASafe)
@@ -1327,6 +1336,20 @@ void TUpdateDB::Update25to26(bool &ASafe)
     // The key is made on committed rows: the merge's deleted duplicates are gone for it.
     CommitPart(ASafe);
     ExecDDL(QStringLiteral("alter table UOA add constraint UK_UOA unique (USR_ID, OBJ_ID)"));
+}
+
+void TUpdateDB::Update26to27(bool &)
+{
+    // The history triggers name a person signed in with their own account by that account, no longer by what the
+    // connection set for itself, which anyone with an account could set to another person's login.
+    auto q = m_db.CreateIBSQLC();
+    q->setSQL(QStringLiteral("select OBJ_ID from OBJ where OBJ_HIST = 1 order by OBJ_ID"));
+    QList<qint64> objs;
+    for (q->execQuery(); !q->eof(); q->next())
+        objs << q->field(0).toInt();
+    q->close();
+    for (qint64 obj : objs)
+        THistTrigger::Create(m_db, obj);
 }
 
 void InstallCatalogUpgrade(TDB &db)

@@ -47,10 +47,9 @@ void RethrowInOwnWords()
     try {
         throw;
     } catch (const EFbError &e) {
-        // isc_lock_conflict, isc_deadlock, isc_update_conflict; isc_obj_in_use
-        if (e.hasGdsCode(335544345) || e.hasGdsCode(335544336) || e.hasGdsCode(335544451))
+        if (e.isLockConflict())
             RaiseErr(QStringLiteral("Эти же данные каталога сейчас изменяет другой пользователь. Повторите позже."));
-        if (e.hasGdsCode(335544453))
+        if (e.isObjectInUse())
             RaiseErr(QStringLiteral("Таблица объекта сейчас используется другим подключением. Повторите позже."));
         throw;
     }

@@ -59,10 +59,15 @@ QString TDbAccounts::AccountName(qint64 AUsrId)
 
 bool TDbAccounts::Exists(const QString &AAccount)
 {
-    if (!Enabled())
-        return false;
-    // The change transaction, when one runs, also sees an account it created.
-    auto q = m_db.CreateIBSQLS(m_db.ActiveTransaction());
+    return Enabled() && Exists(AAccount, false);
+}
+
+bool TDbAccounts::Exists(const QString &AAccount, bool AInChange)
+{
+    // Inside a change the change transaction asks: the read transaction may have started before the account was
+    // made, and a drop would then be skipped. Otherwise the change transaction, when one runs, also sees an
+    // account it created.
+    auto q = AInChange ? m_db.CreateIBSQLC() : m_db.CreateIBSQLS(m_db.ActiveTransaction());
     q->setSQL(QStringLiteral("select 1 from SEC$USERS where SEC$USER_NAME = :NAME"));
     q->setParam(QStringLiteral("NAME"), AAccount);
     q->execQuery();
@@ -87,7 +92,7 @@ void TDbAccounts::SetPassword(qint64 AUsrId, const QString &APassword)
     const QString literal = QLatin1Char('\'') + QString(APassword).replace(QLatin1Char('\''), QStringLiteral("''"))
         + QLatin1Char('\'');
     Exec(QStringLiteral("%1 USER %2 PASSWORD %3 USING PLUGIN Srp")
-             .arg(Exists(account) ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), account, literal));
+             .arg(Exists(account, true) ? QStringLiteral("ALTER") : QStringLiteral("CREATE"), account, literal));
     TDbGrants(m_db).ApplyUser(AUsrId, account);
 }
 
@@ -105,7 +110,7 @@ void TDbAccounts::Drop(qint64 AUsrId)
     if (!Enabled())
         return;
     const QString account = AccountName(AUsrId);
-    if (!Exists(account))
+    if (!Exists(account, true))
         return;
     Exec(QStringLiteral("REVOKE ALL ON ALL FROM %1").arg(account));
     Exec(QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(account));

@@ -64,6 +64,7 @@ public:
     static void DropUser(qint64 AUsrId);
 
 private:
+    bool Exists(const QString &AAccount, bool AInChange);
     QString Tag();
     void Exec(const QString &ASQL);
 

@@ -559,12 +559,6 @@ bool SameStored(const TFld *AFld, const Variant &AStored, const Variant &AKnown)
     }
 }
 
-bool IsRowLocked(const EFbError &AError)
-{
-    // isc_lock_conflict, isc_deadlock, isc_update_conflict
-    return AError.hasGdsCode(335544345) || AError.hasGdsCode(335544336) || AError.hasGdsCode(335544451);
-}
-
 } // namespace
 
 void TRec::CheckStoredRow()
@@ -587,7 +581,7 @@ void TRec::CheckStoredRow()
     try {
         q->execQuery();
     } catch (const EFbError &e) {
-        if (!IsRowLocked(e))
+        if (!e.isLockConflict())
             throw;
         RaiseErrFmt(QStringLiteral("Запись объекта \"%s\" сейчас изменяет другой пользователь. Сохраните изменения "
                                    "позже."),

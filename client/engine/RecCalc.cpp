@@ -166,12 +166,6 @@ QString JoinText(const Variant &AValue, const TFrmlIt *ANode)
     }
 }
 
-bool IsLockConflict(const EFbError &AError)
-{
-    // isc_lock_conflict, isc_deadlock, isc_update_conflict
-    return AError.hasGdsCode(335544345) || AError.hasGdsCode(335544336) || AError.hasGdsCode(335544451);
-}
-
 } // namespace
 
 // The value of a record's formula nodes. Reading another item computes it first when it waits for its value;
@@ -262,7 +256,7 @@ Variant TRecCalc::LockedCounter(FbTransaction &ATr, const TFld *AFld, const Vari
             q.execQuery();
             break;
         } catch (const EFbError &e) {
-            if (!IsLockConflict(e))
+            if (!e.isLockConflict())
                 throw;
             if (attempt == Attempts)
                 throw ExceptionPos(Format(QStringLiteral("Счетчик \"%s\" объекта \"%s\" сейчас изменяет другой "

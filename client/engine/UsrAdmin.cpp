@@ -163,28 +163,29 @@ qint64 AddUsr(const TNewUsr &AUsr)
         RaiseErr(QStringLiteral("Укажите логин пользователя."));
     if (AUsr.Password.isEmpty())
         RaiseErr(QStringLiteral("Пустой пароль не допускается. Пользователь не добавлен."));
-    return InChangeTransaction(DB(), [&] {
-        Variant grp = AUsr.GrpId;
-        if (grp.isEmpty()) {
+    // The group is looked up first; the user's row and, on a server, the person's own account are then written in
+    // one step (a group deleted meanwhile stops the write at its foreign key).
+    const Variant grp = InChangeTransaction(DB(), [&] {
+        if (AUsr.GrpId.isEmpty()) {
             const TRow root = firstRow(QStringLiteral("select USRGRP_ID from USRGRP order by USRGRP_LFT rows 1"), {});
             if (!root.found)
                 RaiseErr(QStringLiteral("В базе нет ни одной группы пользователей."));
-            grp = root.values[0];
-        } else if (!firstRow(QStringLiteral("select USRGRP_ID from USRGRP where USRGRP_ID = :USRGRP_ID"),
-                             {{QStringLiteral("USRGRP_ID"), grp}})
-                        .found) {
-            RaiseErr(QStringLiteral("Группа не найдена. Обновите список пользователей."));
+            return root.values[0];
         }
-        TRecUsr rec;
-        rec.SetObj(usrObj());
-        rec.SetDefaultValues();
-        rec.RecItemByField(QStringLiteral("USR_NAME"))->SetValue(name);
-        rec.RecItemByField(QStringLiteral("USR_LOGIN"))->SetValue(login);
-        rec.RecItemByField(QStringLiteral("USR_PAS"))->SetValue(AUsr.Password);
-        rec.RecItemByField(QStringLiteral("USRGRP_ID"))->SetValue(grp);
-        rec.Post();
-        return rec.RecId();
+        if (!firstRow(QStringLiteral("select USRGRP_ID from USRGRP where USRGRP_ID = :USRGRP_ID"),
+                      {{QStringLiteral("USRGRP_ID"), AUsr.GrpId}})
+                 .found)
+            RaiseErr(QStringLiteral("Группа не найдена. Обновите список пользователей."));
+        return AUsr.GrpId;
     });
+    TRecUsr rec;
+    rec.SetObj(usrObj());
+    rec.SetDefaultValues();
+    rec.RecItemByField(QStringLiteral("USR_NAME"))->SetValue(name);
+    rec.RecItemByField(QStringLiteral("USR_LOGIN"))->SetValue(login);
+    rec.RecItemByField(QStringLiteral("USR_PAS"))->SetValue(AUsr.Password);
+    rec.RecItemByField(QStringLiteral("USRGRP_ID"))->SetValue(grp);
+    return TDbAccounts::SaveUser(rec, &AUsr.Password);
 }
 
 void DeleteUsr(qint64 AUsrId)
@@ -228,6 +229,8 @@ void DeleteUsr(qint64 AUsrId)
                                        "владелец записей). Отметьте его скрытым вместо удаления."),
                         {name});
         }
+        // On a server the person's own account goes with the row, in the same transaction.
+        TDbAccounts(DB()).Drop(AUsrId);
     });
 }
 

@@ -11,7 +11,9 @@
 // - nobody deletes their own account, and the last user with the rights-window right (USR_ACC) is neither deleted
 //   nor loses that right (TRecUsr enforces the latter on every write of a user);
 // - a group that still holds users (hidden ones too) is not deleted; the root group is neither deleted nor moved.
-// Users are written through TRecUsr, so a password is stored as the login checks it.
+// Users are written through TRecUsr, so a password is stored as the login checks it. On a database on a server the
+// person's own Firebird account (TDbAccounts) is created with the new user and dropped with a deleted one, in the
+// same transaction as the row; on a database opened in the program there are no accounts.
 //
 //   UsrAdmin::TNewUsr u{QStringLiteral("Кладовщик"), QStringLiteral("clerk"), password, storeGrpId};
 //   const qint64 id = UsrAdmin::AddUsr(u);
@@ -28,10 +30,10 @@ struct TNewUsr
     Variant GrpId = Variant::null();
 };
 
-// Inserts a visible user without menu or data rights; returns USR_ID.
+// Inserts a visible user without menu or data rights (with their account, TDbAccounts::SaveUser); returns USR_ID.
 qint64 AddUsr(const TNewUsr &AUsr);
-// Deletes the user with the user's own rights rows (UOA with its UUA/UGA, UUA about the user, card, view, column,
-// detail book and filter choices). Rows of the data that name the user keep the delete from happening.
+// Deletes the user and their account with the user's own rights rows (UOA with its UUA/UGA, UUA about the user,
+// card, view, column, detail book and filter choices). Rows of the data that name the user keep the delete from happening.
 void DeleteUsr(qint64 AUsrId);
 // Puts the user into another group.
 void MoveUsr(qint64 AUsrId, qint64 AGrpId);

@@ -222,6 +222,11 @@ void TFmCrd::PostRecord(bool)
     FPnCtrl->Post();
 }
 
+void TFmCrd::WriteRecord(bool AIsNew)
+{
+    InChangeTransaction(DB(), [&] { PostRecord(AIsNew); });
+}
+
 int TFmCrd::SnapWidth(int AWidth) { return (AWidth + 4) / 8 * 8; }
 int TFmCrd::Snap8(int AHeight) { return (AHeight + 4) / 8 * 8; }
 int TFmCrd::SnapCtrlHeight(int AHeight) { return (AHeight - 5) / 22 * 22 + 16; }
@@ -236,7 +241,7 @@ void TFmCrd::Save()
     if (isNew || rec->CanAcc(aEdit)) {
         FPnCtrl->CheckMand();
         TWaitCursor wait;
-        InChangeTransaction(DB(), [&] { PostRecord(isNew); });
+        WriteRecord(isNew);
     }
     rec->New = false;
     rec->SetModifiedFalse();

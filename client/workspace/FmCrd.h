@@ -92,6 +92,9 @@ protected:
     // Writes the record inside Save's change transaction; a card of a kind that needs more rows with a new record
     // writes them here too.
     virtual void PostRecord(bool AIsNew);
+    // The write of Save: PostRecord in a change transaction. A card whose record goes with more than rows (the
+    // user card and the person's account) writes it its own way.
+    virtual void WriteRecord(bool AIsNew);
     virtual void CreatePnCtrl();
     virtual void CreateDetBk();
     virtual void AddButtons();

@@ -2,6 +2,8 @@
 
 #include "client/catalog/Ctrl.h"
 #include "client/catalog/Fld.h"
+#include "client/engine/DbAccounts.h"
+#include "client/engine/RecItem.h"
 #include "client/engine/RecUsr.h"
 #include "client/workspace/WinCtrlPas.h"
 
@@ -43,4 +45,18 @@ void TFmCrdUsr::FocusLogin()
     TWinCtrl *w = LoginText().isEmpty() ? LoginCtrl() : PasCtrl();
     if (w && w->WinControl())
         w->WinControl()->setFocus();
+}
+
+void TFmCrdUsr::WriteRecord(bool AIsNew)
+{
+    auto *rec = dynamic_cast<TRecUsr *>(FPnCtrl->Rec());
+    if (!rec) {
+        TFmCrd::WriteRecord(AIsNew);
+        return;
+    }
+    // A password box left as it was keeps the stored hash and the account's password.
+    const TRecItem *pas = rec->RecItemByField(QStringLiteral("USR_PAS"));
+    const bool typed = pas && !pas->Value().isEmpty() && (AIsNew || pas->Modified);
+    const QString password = typed ? pas->Value().toString() : QString();
+    FPnCtrl->PostBy([&] { TDbAccounts::SaveUser(*rec, typed ? &password : nullptr); });
 }

@@ -17,7 +17,9 @@ protected:
     std::unique_ptr<TRec> CreateRec() override;
 };
 
-// The card of USR rows, also the login dialog (the card "Auth" in custom mode, NoPost and NoCancel).
+// The card of USR rows, also the login dialog (the card "Auth" in custom mode, NoPost and NoCancel). Saving writes
+// the row and, on a database on a server, the person's own account in one step (TDbAccounts::SaveUser): a password
+// typed becomes the account's password too.
 class TFmCrdUsr : public TFmCrd
 {
     Q_OBJECT
@@ -35,4 +37,5 @@ public:
 
 protected:
     void CreatePnCtrl() override;
+    void WriteRecord(bool AIsNew) override;
 };

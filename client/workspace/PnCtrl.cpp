@@ -223,8 +223,13 @@ void TPnCtrl::CommitTyped()
 
 void TPnCtrl::Post()
 {
+    PostBy([this] { FRec->Post(); });
+}
+
+void TPnCtrl::PostBy(const std::function<void()> &AWrite)
+{
     try {
-        FRec->Post();
+        AWrite();
     } catch (const ERecItemException &e) {
         TWinCtrl *w = e.RecItem ? GetWinCtrlByFld(e.RecItem->Fld) : nullptr;
         if (!w)

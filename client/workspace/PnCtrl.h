@@ -3,6 +3,7 @@
 #include "client/workspace/SPanel.h"
 #include "foundation/Variant.h"
 
+#include <functional>
 #include <memory>
 
 class TCrd;
@@ -46,6 +47,9 @@ public:
     virtual void CheckMand();
     // Writes the record inside the caller's transaction; a record-item error points at its control.
     virtual void Post();
+    // Runs AWrite, which writes the record by other means (with a transaction of its own), pointing a record-item
+    // error at its control as Post does.
+    void PostBy(const std::function<void()> &AWrite);
     virtual bool Modified() const;
     // Every control of a virtual field becomes read-only (the quick filter).
     virtual void DisableNotFltrFields();

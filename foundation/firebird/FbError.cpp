@@ -11,3 +11,15 @@ bool EFbError::cancelled() const
 {
     return hasGdsCode(isc_cancelled);
 }
+
+bool EFbError::isLockConflict() const
+{
+    constexpr qint64 lockConflict = 335544345, deadlock = 335544336, updateConflict = 335544451;
+    return hasGdsCode(lockConflict) || hasGdsCode(deadlock) || hasGdsCode(updateConflict);
+}
+
+bool EFbError::isObjectInUse() const
+{
+    constexpr qint64 objInUse = 335544453;
+    return hasGdsCode(objInUse);
+}

@@ -17,6 +17,11 @@ public:
     bool hasGdsCode(qint64 code) const { return m_codes.contains(code); }
     // The statement was stopped by FbDatabase::cancelOperation.
     bool cancelled() const;
+    // Whether another connection's change, not yet committed, stands in the way: a locked row, a deadlock or an
+    // update conflict. Callers turn it into their own "someone else is changing this" message.
+    bool isLockConflict() const;
+    // Whether a table is in use by another connection (a schema change waits for it).
+    bool isObjectInUse() const;
     // The statement text that failed, when the error came from a statement.
     const QString &sql() const { return m_sql; }
 

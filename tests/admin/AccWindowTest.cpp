@@ -11,22 +11,34 @@
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
 #include "client/engine/GrpUsrNode.h"
+#include "client/engine/Rec.h"
+#include "client/engine/RecItem.h"
+#include "client/workspace/FmCrd.h"
+#include "client/workspace/MyToolBar.h"
 #include "client/workspace/PageCon.h"
+#include "client/workspace/PnBotBtns.h"
+#include "client/workspace/PnCtrl.h"
 #include "client/workspace/PnObj.h"
 #include "client/workspace/VT.h"
 #include "client/workspace/VTTreeModel.h"
+#include "client/workspace/WinCtrl.h"
 #include "foundation/ExceptionPos.h"
 #include "tests/engine/EngineDb.h"
+#include "tests/support/Modal.h"
 #include "tests/support/Printers.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/workspace/GridShots.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +60,63 @@ protected:
                           QStringLiteral("Владелец"), true);
         e.Reload();
     }
+
+    // The tool bar item with that caption, inside its submenus too.
+    static TMyToolBtn *toolItem(const QList<TMyToolBtn *> &AItems, const QString &ACapt)
+    {
+        for (TMyToolBtn *item : AItems) {
+            if (item->text() == ACapt)
+                return item;
+            if (TMyToolBtn *inner = toolItem(item->Items, ACapt))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    // Triggers the item of the tree's context menu with that caption, as it is for the focused node.
+    static void menuItem(TPnUsr *ATree, const QString &ACapt)
+    {
+        QMenu menu;
+        ATree->FillMenu(&menu);
+        for (QAction *a : menu.actions())
+            if (a->text() == ACapt) {
+                ASSERT_TRUE(a->isEnabled()) << ACapt.toStdString();
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no menu item " << ACapt.toStdString();
+    }
+
+    // Key presses carrying the characters of the text (QTest's key clicks take Latin letters only).
+    static void typeText(QWidget *AWidget, const QString &AText)
+    {
+        for (const QChar c : AText) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(AWidget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(AWidget, &release);
+        }
+    }
+
+    // Types the text into a control of the card as a person does: the shown text replaced.
+    static void type(TFmCrd *AFm, const char *AField, const QString &AText)
+    {
+        TWinCtrl *w = AFm->PnCtrl()->GetWinCtrlByField(QString::fromLatin1(AField));
+        ASSERT_TRUE(w && w->Edit()) << AField;
+        w->Edit()->selectAll();
+        QTest::keyClick(w->Edit(), Qt::Key_Backspace);
+        typeText(w->Edit(), AText);
+    }
+
+    static void tick(TFmCrd *AFm, const char *AField)
+    {
+        TWinCtrl *w = AFm->PnCtrl()->GetWinCtrlByField(QString::fromLatin1(AField));
+        auto *box = w ? qobject_cast<QCheckBox *>(w->WinControl()) : nullptr;
+        ASSERT_NE(box, nullptr) << AField;
+        box->click();
+    }
+
+    static void ok(TFmCrd *AFm) { AFm->PnBotBtns()->GetButton(TBotBtnType::bbtOk)->click(); }
 
     static QStringList captions(const QMenu *AMenu)
     {
@@ -367,4 +436,111 @@ TEST_F(AccWindowTest, AFailedInterfaceSaveRollsBackAndKeepsTheChecks)
     pn.SetItemChecked(TPnAccInt::lTbl, pn.Item(TPnAccInt::lTbl, view), false);
     pn.Save();
     EXPECT_EQ(count(QStringLiteral("select count(*) from CRDUSR where USR_ID = :U"), {a}), 1);
+}
+
+TEST_F(AccWindowTest, TheUserTreeMakesGroupsAndUsersFromItsToolBarAndMenu)
+{
+    TMDIAcc w;
+    w.resize(900, 560);
+    w.show();
+    TPnUsr *tree = w.PnUsr;
+    ASSERT_NE(tree->ToolBar(), nullptr);
+    tree->FocusNode(tree->RootGrpUsrItem());
+
+    // A group from the tool bar: named in the one-line dialog.
+    OnNextModal([](QWidget *AW) {
+        auto *fm = qobject_cast<TFmCrd *>(AW);
+        ASSERT_NE(fm, nullptr) << AW->metaObject()->className();
+        QLineEdit *name = fm->PnCtrl()->GetWinCtrlByCtrlSId(QStringLiteral("Name"))->Edit();
+        typeText(name, QStringLiteral("Склад"));
+        ok(fm);
+    });
+    TMyToolBtn *addGrp = toolItem(tree->ToolBar()->Items(), QStringLiteral("Группу..."));
+    ASSERT_NE(addGrp, nullptr);
+    addGrp->Click();
+    const qint64 store = count(QStringLiteral("select USRGRP_ID from USRGRP where USRGRP_NAME = 'Склад'"));
+    ASSERT_GT(store, 0) << (dialogs.shown.isEmpty() ? "" : dialogs.shown.last().message.toStdString());
+    ASSERT_NE(tree->GrpUsrNode(), nullptr);
+    EXPECT_EQ(tree->GrpUsrNode()->Id.toInt(), store);
+
+    // A user in the focused group from the tool bar: the user card with name, login, password and menu rights.
+    QString shownGroup;
+    OnNextModal([&](QWidget *AW) {
+        auto *fm = qobject_cast<TFmCrd *>(AW);
+        ASSERT_NE(fm, nullptr) << AW->metaObject()->className();
+        shownGroup = fm->PnCtrl()->Rec()->RecItemByField(QStringLiteral("USRGRP_ID"))->Value().toString();
+        type(fm, "USR_NAME", QStringLiteral("Кладовщик"));
+        type(fm, "USR_LOGIN", QStringLiteral("clerk"));
+        type(fm, "USR_PAS", QStringLiteral("s-2024"));
+        tick(fm, "USR_ST");
+        tick(fm, "USR_CONF");
+        SaveShot(fm, "acc_user_card");
+        ok(fm);
+    });
+    TMyToolBtn *addUsr = toolItem(tree->ToolBar()->Items(), QStringLiteral("Пользователя..."));
+    ASSERT_NE(addUsr, nullptr);
+    addUsr->Click();
+    EXPECT_EQ(shownGroup, QString::number(store));
+    ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.last().message.toStdString();
+    const qint64 clerk = count(QStringLiteral("select USR_ID from USR where USR_LOGIN = 'clerk'"));
+    ASSERT_GT(clerk, 1);
+    EXPECT_EQ(e.Value(QStringLiteral("select USR_NAME || ':' || USRGRP_ID || ':' || USR_ST || USR_FLTR || USR_ACC || "
+                                     "USR_CONF || USR_HIDE from USR where USR_ID = :U"),
+                      {clerk})
+                  .toString(),
+              QStringLiteral("Кладовщик:%1:10010").arg(store));
+    ASSERT_NE(tree->GrpUsrNode(), nullptr);
+    EXPECT_EQ(tree->GrpUsrNode()->NodeType, TGrpUsrNodeType::guntUsr);
+    EXPECT_EQ(tree->GrpUsrNode()->Id.toInt(), clerk);
+    // The new user signs in with the password typed on the card.
+    EXPECT_TRUE(e.db.Login(QStringLiteral("clerk"), e.db.Crypt.SHAStr(e.db.Prov, QStringLiteral("s-2024"))));
+    EXPECT_FALSE(e.db.Login(QStringLiteral("clerk"), e.db.Crypt.SHAStr(e.db.Prov, QStringLiteral("s-2025"))));
+    e.SignInAs(1);
+
+    // A login another user has is refused on the card, which stays open until cancelled; nobody is added.
+    OnNextModal([&](QWidget *AW) {
+        auto *fm = qobject_cast<TFmCrd *>(AW);
+        ASSERT_NE(fm, nullptr);
+        type(fm, "USR_NAME", QStringLiteral("Двойник"));
+        type(fm, "USR_LOGIN", QStringLiteral("CLERK"));
+        type(fm, "USR_PAS", QStringLiteral("x"));
+        ok(fm);
+        EXPECT_TRUE(fm->isVisible());
+        fm->PnBotBtns()->GetButton(TBotBtnType::bbtCancel)->click();
+    });
+    menuItem(tree, QStringLiteral("Добавить пользователя..."));
+    EXPECT_TRUE(dialogs.Messages().contains(
+        QStringLiteral("Логин \"CLERK\" уже есть у пользователя \"Кладовщик\". Выберите другой логин.")))
+        << dialogs.Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from USR")), 2);
+
+    // Nobody deletes the user they work as, nor the last one with the rights-window right.
+    tree->FocusNode(tree->RootGrpUsrItem()->Find(TGrpUsrNodeType::guntUsr, 1));
+    dialogs.shown.clear();
+    menuItem(tree, QStringLiteral("Удалить пользователя"));
+    EXPECT_EQ(dialogs.Messages(),
+              (QStringList{QStringLiteral("Удалить пользователя \"Администратор\"?"),
+                           QStringLiteral("Нельзя удалить пользователя \"Администратор\": под ним вы работаете "
+                                          "сейчас.")}));
+    e.db.CurrentUserId = clerk;
+    dialogs.shown.clear();
+    menuItem(tree, QStringLiteral("Удалить пользователя"));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[1].message.startsWith(
+        QStringLiteral("Нельзя удалить пользователя \"Администратор\": это последний пользователь с правом "
+                       "\"Права доступа\".")))
+        << dialogs.shown[1].message.toStdString();
+    e.db.CurrentUserId = 1;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from USR")), 2);
+
+    // The new user and group go again from the menu.
+    tree->FocusNode(tree->RootGrpUsrItem()->Find(TGrpUsrNodeType::guntUsr, clerk));
+    dialogs.shown.clear();
+    menuItem(tree, QStringLiteral("Удалить пользователя"));
+    EXPECT_EQ(dialogs.Messages(), QStringList{QStringLiteral("Удалить пользователя \"Кладовщик\"?")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from USR where USR_ID = :U"), {clerk}), 0);
+    ASSERT_NE(tree->GrpUsrNode(), nullptr);
+    EXPECT_EQ(tree->GrpUsrNode()->Id.toInt(), store);
+    menuItem(tree, QStringLiteral("Удалить группу"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from USRGRP where USRGRP_ID = :G"), {store}), 0);
 }

@@ -1,4 +1,7 @@
+#include "client/admin/AdvFltrEditor.h"
 #include "client/app/MainForm.h"
+#include "client/output/FmExport.h"
+#include "client/output/FmImport.h"
 #include "client/core/DB.h"
 #include "client/core/Registry.h"
 #include "client/engine/DbAccounts.h"
@@ -11,6 +14,10 @@
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
 #include "client/workspace/FmCrd.h"
+#include "client/workspace/MDIData.h"
+#include "client/workspace/MyToolBar.h"
+#include "client/workspace/PnGrpTbl.h"
+#include "client/workspace/PnTbl.h"
 #include "client/workspace/PnCtrl.h"
 #include "client/workspace/WinCtrl.h"
 #include "tests/app/AppSession.h"
@@ -32,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +241,60 @@ TEST_F(Login, TheDataMenuOpensOneWindowPerObjectAndLoggingOutClosesThem)
     EXPECT_FALSE(shown(form->miData));
     EXPECT_TRUE(form->miData->actions().isEmpty());
     EXPECT_EQ(form->lbLogin->text(), QStringLiteral(" "));
+}
+
+TEST_F(Login, TheShippedAdministratorHasEveryMenuAndFiltersImportAndExportOnAFreshDatabase)
+{
+    // The windows the program registers at start.
+    RegisterAdvFltrEditor();
+    RegisterTblImport();
+    RegisterTblExport();
+    auto form = session.NewForm();
+    AnswerLogin(QStringLiteral("admin"), QString());
+    form->DoLogin();
+    ASSERT_TRUE(form->Inited());
+    for (QAction *a : {form->miAcc, form->miConf, form->miFltr, form->miTmplDoc, form->miParams, form->miSumTable})
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+    EXPECT_TRUE(menuTexts(form->miData).contains(QStringLiteral("Клиенты")));
+
+    QAction *clients = nullptr;
+    for (QAction *a : form->miData->actions())
+        if (a->text() == QStringLiteral("Клиенты"))
+            clients = a;
+    ASSERT_NE(clients, nullptr);
+    clients->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(form->mdiArea()->subWindowList().size(), 1);
+    auto *data = qobject_cast<TMDIData *>(form->mdiArea()->subWindowList()[0]->widget());
+    ASSERT_NE(data, nullptr);
+    TPnTbl *pn = data->PnGrpTbl()->PnTbl();
+
+    // "Фильтр" holds the advanced filter beside "Сбросить", and "Еще" the import and the export.
+    const auto texts = [](const TMyToolBtn *btn) {
+        QStringList r;
+        if (btn)
+            for (const TMyToolBtn *item : btn->Items)
+                r << item->text();
+        return r;
+    };
+    EXPECT_TRUE(texts(pn->MyToolBar()->GetByBtnType(TBtnType::btFltr)).contains(QStringLiteral("Сложный фильтр...")));
+    const QStringList more = texts(pn->MyToolBar()->GetByBtnType(TBtnType::btMore));
+    for (const char *item : {"Импорт", "Экспорт", "Дублировать"})
+        EXPECT_TRUE(more.contains(QString::fromUtf8(item))) << item << ": " << more.join(QStringLiteral(", ")).toStdString();
+
+    // F4 in the grid opens the advanced filter.
+    bool opened = false;
+    OnNextModal([&](QWidget *w) {
+        opened = true;
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+        else
+            w->close();
+    });
+    pn->Grid()->setFocus();
+    QTest::keyClick(pn->Grid(), Qt::Key_F4);
+    EXPECT_TRUE(WaitFor([&] { return opened; }, 10000));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << (dialogs.shown.isEmpty() ? "" : dialogs.shown[0].message.toStdString());
 }
 
 // ---- a database on a server: the person signs in as their own account ----

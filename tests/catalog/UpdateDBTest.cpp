@@ -287,6 +287,67 @@ TEST(UpdateDB, RightsRowsOfOneUserAndObjectAreMergedAndKeptUnique)
     exec(d.path, {QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID) values (103, 50, 14)")});
 }
 
+TEST(UpdateDB, TheShippedAdministratorGetsEveryMenuAndEveryRightOnceOnEachObjectOfTheApplication)
+{
+    Db d;
+    CreateDatabaseAtVersion(d.path, 24);
+    // What an administrator may have done before: a right taken away, a second row for one object (there is no
+    // unique key yet), an object of their own without rights, a colleague with rights of their own.
+    exec(d.path, {QStringLiteral("update USR set USR_FLTR = 0, USR_PARAMS = 0, USR_TMDC = 0 where USR_ID = 1"),
+                  QStringLiteral("update UOA set UOA_EXPORT = 0, OWNACC_ID = 3 where USR_ID = 1 and OBJ_ID = 14"),
+                  QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID) values "
+                                 "(gen_id(UOA_ID, 1), 1, 15, 3, 3)"),
+                  QStringLiteral("create table PROJ (PROJ_ID integer not null primary key)"),
+                  QStringLiteral("insert into OBJ (OBJ_ID, OBJ_TABLE, OBJ_NAME, OBJ_NAME2) values (100, 'PROJ', "
+                                 "'Проект', 'Проекты')"),
+                  QStringLiteral("insert into USR (USR_ID, USR_NAME, USR_LOGIN, USRGRP_ID) values (2, 'Кладовщик', "
+                                 "'clerk', 1)"),
+                  QStringLiteral("insert into UOA (UOA_ID, USR_ID, OBJ_ID, NOOWNACC_ID, OWNACC_ID) values "
+                                 "(gen_id(UOA_ID, 1), 2, 14, 3, 3)")});
+    const Variant metaRows =
+        scalar(d.path, QStringLiteral("select count(*) from UOA U join OBJ O on O.OBJ_ID = U.OBJ_ID where O.OBJ_META = 1"));
+    EXPECT_EQ(connect(d.path), expectedProgress(24));
+
+    const QString full = QStringLiteral("(select ACC_ID from ACC where ACC_SID = 'Full')");
+    const QString fullRow = QStringLiteral("U.NOOWNACC_ID = %1 and U.OWNACC_ID = %1 and U.UOA_ADD = 1 and U.UOA_TREE = 1 "
+                                           "and U.UOA_IMPORT = 1 and U.UOA_EXPORT = 1 and U.UOA_TMDC = 1 and "
+                                           "U.UOA_DOUBLE = 1 and U.UOA_ADVFLTR = 1")
+                                .arg(full);
+    const struct {
+        QString sql;
+        Variant expected;
+    } cases[] = {
+        {QStringLiteral("select USR_ST || USR_CONF || USR_ACC || USR_FLTR || USR_TMDC || USR_PARAMS || USR_HIDE from "
+                        "USR where USR_ID = 1"),
+         Variant("1111110")},
+        // Every object of the application has the administrator's rows, every one of them full.
+        {QStringLiteral("select count(*) from OBJ O where O.OBJ_META = 0 and not exists(select * from UOA U where "
+                        "U.USR_ID = 1 and U.OBJ_ID = O.OBJ_ID)"),
+         Variant(qint64(0))},
+        {QStringLiteral("select count(*) from UOA U join OBJ O on O.OBJ_ID = U.OBJ_ID where U.USR_ID = 1 and O.OBJ_META "
+                        "= 0 and not (%1)")
+             .arg(fullRow),
+         Variant(qint64(0))},
+        // In the "Данные" menu exactly where the object is not hidden from menus.
+        {QStringLiteral("select count(*) from UOA U join OBJ O on O.OBJ_ID = U.OBJ_ID where U.USR_ID = 1 and "
+                        "O.OBJ_META = 0 and U.UOA_MENU = O.OBJ_NOMENU"),
+         Variant(qint64(0))},
+        {QStringLiteral("select UOA_MENU || '' from UOA where USR_ID = 1 and OBJ_ID = 100"), Variant("1")},
+        // Rows there were are raised in place: no object gets one more.
+        {QStringLiteral("select list(OBJ_ID || ':' || N) from (select OBJ_ID, count(*) N from UOA where USR_ID = 1 and "
+                        "OBJ_ID in (14, 15, 100) group by OBJ_ID order by OBJ_ID)"),
+         Variant("14:1,15:2,100:1")},
+        // The catalog's own objects and the other users are left as they were.
+        {QStringLiteral("select count(*) from UOA U join OBJ O on O.OBJ_ID = U.OBJ_ID where O.OBJ_META = 1"), metaRows},
+        {QStringLiteral("select NOOWNACC_ID || ':' || UOA_EXPORT || ':' || UOA_ADD from UOA where USR_ID = 2"),
+         Variant("3:0:0")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(scalar(d.path, c.sql), c.expected);
+    }
+}
+
 // ---- the constraints and triggers of the version-20 catalog ----------------------------------------------------
 
 TEST(Catalog20, FilterRightsAreUniquePerUserOrGroupAndFilter)

@@ -238,9 +238,10 @@ TEST(DbAdminUsers, ListsLoginsGroupsAndMenuRights)
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Имя\tЛогин\tГруппа\tМеню\tДанные\tОтметки"));
+    // The shipped administrator has every menu.
     EXPECT_EQ(lines[1], QStringLiteral("Администратор\tadmin\tКорень\tСводные таблицы, Конфигуратор, Права доступа, "
-                                       "Шаблоны документов\tВалюты, Заказы, Клиенты, Курсы валют, Платежи, Товары\t"
-                                       "пустой пароль"));
+                                       "Фильтры, Шаблоны документов, Параметры\tВалюты, Заказы, Клиенты, Курсы валют, "
+                                       "Платежи, Товары\tпустой пароль"));
     EXPECT_EQ(lines[2], QStringLiteral("Бывший\tgone\tКорень\t\t\tскрыт"));
     EXPECT_EQ(lines[3], QStringLiteral("Гость\tguest\t(без группы)\t\t\tбез пароля, вход невозможен"));
     EXPECT_EQ(lines[4], QStringLiteral("Кладовщик\tclerk\tКорень/Склад\tСводные таблицы, Фильтры\tЗаказы\t"));

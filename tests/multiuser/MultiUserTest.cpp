@@ -1,8 +1,10 @@
 // Several client processes on one database served by a Firebird server of the test's own.
 #include "tests/multiuser/PeerProcess.h"
 
+#include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
 #include "client/core/DB.h"
+#include "client/engine/UsrAdmin.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
@@ -628,6 +630,49 @@ TEST_F(PersonAccount, TheConfiguratorRightGivesTheAdministratorRoleAndTheCatalog
     // The administrator role, asked for at attach, is granted.
     EXPECT_EQ(Sel(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'RDB$ADMIN' and "
                                  "RDB$USER = '%1'").arg(account)).toInt(), 1);
+}
+
+TEST_F(PersonAccount, AUserAddedByTheToolOrTheRightsWindowAttachesWithTheirOwnAccountUntilDeleted)
+{
+    const QString password = QStringLiteral("Касса 'два'");
+    QString out;
+    ASSERT_EQ(DbAdmin({QStringLiteral("add-user"), location, QStringLiteral("кассир"), QStringLiteral("--name"),
+                       QStringLiteral("Кассир")},
+                      out, password + '\n'),
+              0)
+        << out.toStdString();
+    const qint64 cashier = Sel(QStringLiteral("select USR_ID from USR where USR_LOGIN = 'кассир'")).toInt();
+    ASSERT_GT(cashier, 1);
+    const QString account = Account(cashier);
+    EXPECT_TRUE(out.contains(QStringLiteral("Учетная запись сервера: %1.").arg(account))) << out.toStdString();
+    // The person attaches with the password typed to the tool, and with no other.
+    EXPECT_EQ(AsAccount(account, password, QStringLiteral("select USR_LOGIN from USRPUB")), QString());
+    EXPECT_NE(AsAccount(account, QStringLiteral("чужой"), QStringLiteral("select 1 from RDB$DATABASE")), QString());
+    // A login taken is refused before anything is written: no second user, no second account.
+    EXPECT_NE(DbAdmin({QStringLiteral("add-user"), location, QStringLiteral("КАССИР"), QStringLiteral("--name"),
+                       QStringLiteral("Двойник")},
+                      out, QStringLiteral("x\n")),
+              0);
+    EXPECT_EQ(Sel(QStringLiteral("select count(*) from USR where USR_LOGIN = 'кассир'")).toInt(), 1);
+
+    // The rights window's engine on the same server: a user it adds has an account at once, a user it deletes has
+    // none any more.
+    TDB db;
+    db.Database().setParams(server().params() << QStringLiteral("sql_role_name=RDB$ADMIN"));
+    db.SetDatabaseName(location);
+    db.Connect();
+    SetDB(&db);
+    db.SetCatalog(std::make_unique<TObjList>(db));
+    db.Load();
+    db.CurrentUserId = 1;
+    const qint64 porter = UsrAdmin::AddUsr({QStringLiteral("Грузчик"), QStringLiteral("porter"), QStringLiteral("p-1")});
+    EXPECT_EQ(AsAccount(Account(porter), QStringLiteral("p-1"), QStringLiteral("select 1 from RDB$DATABASE")), QString());
+    UsrAdmin::DeleteUsr(porter);
+    UsrAdmin::DeleteUsr(cashier);
+    SetDB(nullptr);
+    db.Disconnect();
+    EXPECT_NE(AsAccount(Account(porter), QStringLiteral("p-1"), QStringLiteral("select 1 from RDB$DATABASE")), QString());
+    EXPECT_NE(AsAccount(account, password, QStringLiteral("select 1 from RDB$DATABASE")), QString());
 }
 
 // The catalog reader of the desktops and dbadmin run on a desktop, where client.ini names only that reader.

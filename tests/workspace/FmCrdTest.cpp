@@ -5,6 +5,7 @@
 #include "client/core/DB.h"
 #include "client/engine/AutoViewCrd.h"
 #include "client/engine/Rec.h"
+#include "client/core/LocalFormat.h"
 #include "client/workspace/DatePicker.h"
 #include "client/workspace/FmCrd.h"
 #include "client/workspace/FmCrdUsr.h"
@@ -191,6 +192,32 @@ TEST(FmCrdNewRecord, AnEmptyDateOfANewRecordIsTickedByItsBox)
         EXPECT_EQ(DateSerial::toDate(fm->PnCtrl()->Rec()->RecItemByFld(w->Fld())->Value().toDateTime()), u.Now.date());
     }
     fm->hide();
+
+    // Another new record: a date typed into the empty box shows as a value while it is typed, not grey until the
+    // box is left, and leaving it ticks the box with the typed day.
+    auto typed = CrdCreate(u.Catalog().GetObjById(proj), cmAdd);
+    typed->Init();
+    typed->SetDefaultValues(nullptr, Variant::null());
+    typed->show();
+    typed->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(typed.get()));
+    TWinCtrl *start = typed->PnCtrl()->GetWinCtrlByField(QStringLiteral("PROJ_START"));
+    auto *picker = qobject_cast<TDatePicker *>(start->WinControl());
+    ASSERT_NE(picker, nullptr);
+    const QColor normal = picker->palette().color(QPalette::Text);
+    EXPECT_NE(picker->Editor()->palette().color(QPalette::Text), normal) << "an empty date is shown dimmed";
+    picker->Editor()->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(picker->Editor(), Qt::LeftButton);
+    // Typed the way the user's regional settings write dates.
+    QTest::keyClicks(picker->Editor(),
+                     LocalFormat::Settings::current().locale.toString(QDate(2024, 3, 15), picker->DisplayFormat()));
+    EXPECT_EQ(picker->Editor()->palette().color(QPalette::Text), normal);
+    QTest::keyClick(picker->Editor(), Qt::Key_Tab);
+    EXPECT_TRUE(picker->Checked()) << dialogs.Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(DateSerial::toDate(typed->PnCtrl()->Rec()->RecItemByFld(start->Fld())->Value().toDateTime()),
+              QDate(2024, 3, 15));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.last().message.toStdString();
+    typed->hide();
 }
 
 TEST_F(FmCrdTest, CardWithoutDetailLinksHasNoSplitter)

@@ -279,7 +279,8 @@ TEST_F(GridEverydayTest, ColumnsWithoutAStoredWidthShowTheirCaptionsWhole)
 TEST_F(GridEverydayTest, TheGroupTreeShowsAllItsButtonsAtItsDefaultWidthAndNamesEndWithAColon)
 {
     QWidget host;
-    host.resize(800, 400);
+    // Room for the grid's bar with every button the shipped administrator has ("Еще" among them).
+    host.resize(1100, 400);
     auto *pg = new TPnGrpTbl(&host);
     SetAlign(pg, TAlign::alClient);
     pg->InitByUser(obj("GOODS"), nullptr, DB().CurrentUserId);
