@@ -1350,6 +1350,38 @@ void TUpdateDB::Update26to27(bool &)
     q->close();
     for (qint64 obj : objs)
         THistTrigger::Create(m_db, obj);
+
+    // The user card shows every menu right, so that a user made in the rights window gets them all in one place:
+    // the filters, the document templates and the parameters go before "Скрыть" (or last, on a card rearranged by
+    // hand).
+    const auto hideCtrl = [this] {
+        return SelectOne(QStringLiteral("select C.CTRL_LFT || ':' || C.CTRL_CTOP from CTRL C join FLD F on F.FLD_ID = "
+                                        "C.FLD_ID where C.CRD_ID = %1 and F.FLD_FIELD = 'USR_HIDE'").arg(CrdUsr))
+            .toString();
+    };
+    for (const char *field : {"USR_FLTR", "USR_TMDC", "USR_PARAMS"}) {
+        const Variant fld = SelectOne(QStringLiteral("select FLD_ID from FLD where OBJ_ID = %1 and FLD_FIELD = '%2'")
+                                          .arg(ObjUsr)
+                                          .arg(QString::fromLatin1(field)));
+        if (fld.isEmpty() || !SelectOne(QStringLiteral("select CTRL_ID from CTRL where CRD_ID = %1 and FLD_ID = %2")
+                                            .arg(CrdUsr)
+                                            .arg(fld.toInt()))
+                                  .isEmpty())
+            continue;
+        const QStringList hide = hideCtrl().split(u':');
+        int lft = 0, top = 0;
+        if (hide.size() == 2 && !hide[1].isEmpty()) {
+            lft = hide[0].toInt();
+            top = hide[1].toInt();
+        } else {
+            lft = SelectOne(QStringLiteral("select CTRL_RGT from CTRL where CRD_ID = %1 and CTRL_LFT = 1").arg(CrdUsr))
+                      .toInt();
+            top = SelectOne(QStringLiteral("select coalesce(max(CTRL_CTOP), 0) from CTRL where CRD_ID = %1").arg(CrdUsr))
+                      .toInt() + RowHeight;
+        }
+        if (lft > 1)
+            InsFldCtrl(fld.toInt(), ctCheckBox, CrdUsr, lft, top, -1);
+    }
 }
 
 void InstallCatalogUpgrade(TDB &db)

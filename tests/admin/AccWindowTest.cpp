@@ -474,6 +474,7 @@ TEST_F(AccWindowTest, TheUserTreeMakesGroupsAndUsersFromItsToolBarAndMenu)
         type(fm, "USR_PAS", QStringLiteral("s-2024"));
         tick(fm, "USR_ST");
         tick(fm, "USR_CONF");
+        tick(fm, "USR_PARAMS"); // every menu right is on the card
         SaveShot(fm, "acc_user_card");
         ok(fm);
     });
@@ -485,10 +486,10 @@ TEST_F(AccWindowTest, TheUserTreeMakesGroupsAndUsersFromItsToolBarAndMenu)
     const qint64 clerk = count(QStringLiteral("select USR_ID from USR where USR_LOGIN = 'clerk'"));
     ASSERT_GT(clerk, 1);
     EXPECT_EQ(e.Value(QStringLiteral("select USR_NAME || ':' || USRGRP_ID || ':' || USR_ST || USR_FLTR || USR_ACC || "
-                                     "USR_CONF || USR_HIDE from USR where USR_ID = :U"),
+                                     "USR_CONF || USR_HIDE || USR_PARAMS from USR where USR_ID = :U"),
                       {clerk})
                   .toString(),
-              QStringLiteral("Кладовщик:%1:10010").arg(store));
+              QStringLiteral("Кладовщик:%1:100101").arg(store));
     ASSERT_NE(tree->GrpUsrNode(), nullptr);
     EXPECT_EQ(tree->GrpUsrNode()->NodeType, TGrpUsrNodeType::guntUsr);
     EXPECT_EQ(tree->GrpUsrNode()->Id.toInt(), clerk);
