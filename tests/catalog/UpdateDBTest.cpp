@@ -333,10 +333,11 @@ TEST(UpdateDB, TheShippedAdministratorGetsEveryMenuAndEveryRightOnceOnEachObject
                         "O.OBJ_META = 0 and U.UOA_MENU = O.OBJ_NOMENU"),
          Variant(qint64(0))},
         {QStringLiteral("select UOA_MENU || '' from UOA where USR_ID = 1 and OBJ_ID = 100"), Variant("1")},
-        // Rows there were are raised in place: no object gets one more.
+        // Rows there were are raised in place: no object gets one more (the next step then merges the two of
+        // object 15 into one).
         {QStringLiteral("select list(OBJ_ID || ':' || N) from (select OBJ_ID, count(*) N from UOA where USR_ID = 1 and "
                         "OBJ_ID in (14, 15, 100) group by OBJ_ID order by OBJ_ID)"),
-         Variant("14:1,15:2,100:1")},
+         Variant("14:1,15:1,100:1")},
         // The catalog's own objects and the other users are left as they were.
         {QStringLiteral("select count(*) from UOA U join OBJ O on O.OBJ_ID = U.OBJ_ID where O.OBJ_META = 1"), metaRows},
         {QStringLiteral("select NOOWNACC_ID || ':' || UOA_EXPORT || ':' || UOA_ADD from UOA where USR_ID = 2"),

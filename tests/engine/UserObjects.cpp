@@ -4,6 +4,7 @@
 
 #include "client/catalog/ObjList.h"
 #include "client/core/CodeEnums.h"
+#include "client/core/HistTrigger.h"
 #include "database/lib/SchemaCheck.h"
 #include "foundation/ExceptionPos.h"
 #include "foundation/TransportKey.h"
@@ -74,6 +75,12 @@ qint64 UserObjects::AddFld(qint64 AObjId, const QString &AField, const QString &
                                 {AObjId, AField, type, AName, ALen, ANotNull, ADef0}, true);
     db.CreateField(table, AField, ANotNull, ADef0, db.CodeToFldType(type), ALen);
     db.CommitTransaction();
+    // As the field card does: an object that keeps its history records the new column too.
+    if (db.SelVals(QStringLiteral("OBJ_HIST"), QStringLiteral("OBJ"), {QStringLiteral("OBJ_ID")}, {AObjId}).toInt() == 1) {
+        Begin();
+        THistTrigger::Create(db, AObjId);
+        db.CommitTransaction();
+    }
     return id;
 }
 

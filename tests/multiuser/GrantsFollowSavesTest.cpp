@@ -215,7 +215,7 @@ protected:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbadmin"),
-                args + QStringList{QStringLiteral("--user"), server().user(), QStringLiteral("--password"),
+                args + QStringList{QStringLiteral("--db-user"), server().user(), QStringLiteral("--password"),
                                    server().password()});
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(300000));

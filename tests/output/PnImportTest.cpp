@@ -66,8 +66,8 @@ struct PnImportTest : ::testing::Test
 {
     PnImportTest()
     {
-        // The administrator may import into every object of the sample.
-        db.Exec(QStringLiteral("update UOA set UOA_IMPORT = 1 where USR_ID = 1 and OBJ_ID in (14, 31)"));
+        // The administrator may import into two objects of the sample, and not into the others.
+        db.Exec(QStringLiteral("update UOA set UOA_IMPORT = iif(OBJ_ID in (14, 31), 1, 0) where USR_ID = 1"));
         ObjList().LoadUOA(db.db.CurrentUserId, Variant::null());
     }
 
