@@ -64,7 +64,6 @@ void TMDIST::RowFocusChanged()
 {
     if (m_adding)
         return;
-    TObj *st = ObjList().GetObjByTable(QStringLiteral("ST"));
     const Variant id = m_pnTbl->RecId();
     m_pnST->SetId(id);
     const bool addNew = TPnST::MayAdd();

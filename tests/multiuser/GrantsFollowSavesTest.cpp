@@ -23,6 +23,7 @@
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
+#include "tests/multiuser/AccountSql.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/database/TemplateDb.h"
@@ -136,28 +137,7 @@ protected:
     // empty on success.
     QString AsAccount(const QString &account, const QString &password, const QString &sql)
     {
-        try {
-            FbDatabase db;
-            db.setDatabaseName(location);
-            db.setParams({QStringLiteral("user_name=") + account, QStringLiteral("password=") + password,
-                          QStringLiteral("lc_ctype=UTF8")});
-            db.open();
-            {
-                FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"),
-                                      QStringLiteral("nowait")});
-                tr.start();
-                FbTransactionGuard g(tr);
-                FbStatement q(db, &tr);
-                q.setSQL(sql);
-                q.execQuery();
-                q.close();
-                g.commit();
-            }
-            db.close();
-            return QString();
-        } catch (...) {
-            return ErrorChain(std::current_exception()).join(QStringLiteral(" | "));
-        }
+        return RunAsAccount(location, account, password, sql);
     }
 
     // Which of reading, adding, changing and deleting rows of the table the account may do ("SIUD", "-" where

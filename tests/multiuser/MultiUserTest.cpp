@@ -9,6 +9,7 @@
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 #include "foundation/firebird/FbTransaction.h"
+#include "tests/multiuser/AccountSql.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/database/TemplateDb.h"
 #include "tests/support/database/TestConfigurator.h"
@@ -398,8 +399,9 @@ TEST_F(MultiUser, DbAdminTakesThePasswordFromStandardInputOrTheEnvironment)
         ASSERT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAll());
         EXPECT_EQ(p.exitCode(), c.code) << out.toStdString();
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_TRUE(out.contains(QStringLiteral("Каталог соответствует схеме базы."))) << out.toStdString();
+        }
     }
 }
 
@@ -473,28 +475,7 @@ protected:
     // Runs a statement attached as the account; returns the error text, empty on success.
     QString AsAccount(const QString &account, const QString &password, const QString &sql)
     {
-        try {
-            FbDatabase db;
-            db.setDatabaseName(location);
-            db.setParams({QStringLiteral("user_name=") + account, QStringLiteral("password=") + password,
-                          QStringLiteral("lc_ctype=UTF8")});
-            db.open();
-            {
-                FbTransaction tr(db, {QStringLiteral("write"), QStringLiteral("concurrency"),
-                                      QStringLiteral("nowait")});
-                tr.start();
-                FbTransactionGuard g(tr);
-                FbStatement q(db, &tr);
-                q.setSQL(sql);
-                q.execQuery();
-                q.close();
-                g.commit();
-            }
-            db.close();
-            return QString();
-        } catch (...) {
-            return ErrorChain(std::current_exception()).join(QStringLiteral(" | "));
-        }
+        return RunAsAccount(location, account, password, sql);
     }
 
     // A store-keeper: may read and edit orders, and read, add, edit and delete order lines; nothing else.
@@ -897,8 +878,9 @@ TEST_F(MultiUser, TheHistoryShowsWhoChangedWhatAndTheOtherPutsItBack)
     EXPECT_EQ(number->was, QStringLiteral("2024-002"));
     sane(*number, start);
     for (const Change &c : order)
-        if (c.field != number->field)
+        if (c.field != number->field) {
             EXPECT_EQ(c.action, QStringLiteral("Триггер")) << "the sums the database keeps: " << c.field.toStdString();
+        }
     QList<Change> payment = Changes(b.Ok({QStringLiteral("history"), QStringLiteral("PAYMENT"), QStringLiteral("3")}));
     ASSERT_EQ(payment.size(), 1);
     EXPECT_EQ(payment[0].who, adminName);

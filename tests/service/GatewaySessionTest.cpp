@@ -127,8 +127,9 @@ TEST(GatewaySession, ConnectFailuresNameTheServerAndTheReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ServiceProcess service(QStringLiteral("dbhost:/x.fdb"), c.serviceKey);
-        if (c.serviceRuns)
+        if (c.serviceRuns) {
             ASSERT_TRUE(service.start()) << service.log().toStdString();
+        }
         ClientConfig config(c.clientIni);
         Gateway g(service.port());
         const QStringList lines = ERROR_TEXT_OF(g.db.ServerConnect()).split(QStringLiteral("\r\n"));

@@ -136,8 +136,9 @@ TEST_F(FmCrdTest, CaptionsNeverCoverTheirControls)
                 QWidget *ctl = w->WinControl();
                 if (l && ctl && w->CtrlType() != ctLabel && l->isVisible() && ctl->parentWidget() == l->parentWidget()) {
                     const QRect lr(l->pos(), l->sizeHint()), cr = ctl->geometry();
-                    if (lr.top() < cr.bottom() && lr.bottom() > cr.top() && lr.left() < cr.left())
+                    if (lr.top() < cr.bottom() && lr.bottom() > cr.top() && lr.left() < cr.left()) {
                         EXPECT_LT(lr.right(), cr.left()) << l->text().toStdString();
+                    }
                     EXPECT_LE(cr.right(), fm->PnCtrl()->width()) << l->text().toStdString();
                 }
                 check(w);

@@ -185,8 +185,9 @@ TEST_F(WinCtrlTest, DatesTypedByHand)
             QTest::keyClicks(ed, c.typed);
         EXPECT_TRUE(date->TextPending());
         // A typed date is shown as a value at once, not dimmed like an empty one until the box is left.
-        if (!c.typed.isEmpty())
+        if (!c.typed.isEmpty()) {
             EXPECT_EQ(ed->palette().color(QPalette::Text), picker->palette().color(QPalette::Text));
+        }
         dialogs.shown.clear();
         QTest::keyClick(ed, Qt::Key_Return);
         EXPECT_FALSE(date->TextPending());
