@@ -9,12 +9,12 @@ class FbDatabase;
 
 // How a worker thread attaches to the database the UI thread's gateway has open: the same location and the same
 // connection parameters, on an attachment of its own (a Firebird attachment must not serve two threads at once;
-// embedded databases allow several attachments in one process). The spec is taken on the thread that owns the open
-// database and handed to the worker, which attaches with Attach. Attach is the one place where such attachments
-// sign in, so that a different way of signing in changes only here.
+// embedded databases allow several attachments in one process). Location and parameters are read on the thread
+// that owns the open database and handed to the worker, which attaches with Attach. Attach is the one place where
+// such attachments sign in, so that a different way of signing in changes only here.
 //
-//   const DbAttachSpec spec = DbAttachSpec::Of(DB().Database());   // UI thread
-//   std::unique_ptr<FbDatabase> db = spec.Attach();                 // worker thread
+//   const DbAttachSpec how = DbAttachSpec::Of(DB().Database());    // UI thread
+//   std::unique_ptr<FbDatabase> db = how.Attach();                  // worker thread
 //
 // The password travels inside the parameters and is never written to any message. Attach raises EFbError (the
 // server's text) or ExceptionPos as FbDatabase::open does. Plain value; any thread may use its own copy.
