@@ -7,15 +7,20 @@
 #include "foundation/firebird/FbDatabase.h"
 #include "foundation/firebird/FbStatement.h"
 
-TCatalogSession::TCatalogSession(const QString &ALocation, const QStringList &AParams) : m_previous(DBPtr())
+void ConnectWithoutUpgrade(TDB &ADb, const QString &ALocation, const QStringList &AParams)
 {
-    db.Database().setParams(AParams);
-    db.SetDatabaseName(ALocation);
-    db.SetCatalogUpgrade([](TDB &, int AFromVersion, const TNotifyPosition &) {
+    ADb.Database().setParams(AParams);
+    ADb.SetDatabaseName(ALocation);
+    ADb.SetCatalogUpgrade([](TDB &, int AFromVersion, const TNotifyPosition &) {
         RaiseErrFmt(QStringLiteral("База имеет версию %d, а нужна %d. Обновите её: dbadmin upgrade МЕСТО"),
                     {AFromVersion, TDB::DbVersion});
     });
-    db.Connect();
+    ADb.Connect();
+}
+
+TCatalogSession::TCatalogSession(const QString &ALocation, const QStringList &AParams) : m_previous(DBPtr())
+{
+    ConnectWithoutUpgrade(db, ALocation, AParams);
     // Catalog entries convert their codes through the process-wide gateway.
     SetDB(&db);
     try {

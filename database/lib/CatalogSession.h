@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+// Connects ADb to the database at ALocation as the tools do: a database older than the current version is refused
+// with the command that upgrades it, not upgraded.
+void ConnectWithoutUpgrade(TDB &ADb, const QString &ALocation, const QStringList &AParams);
+
 // A gateway connected the way the client connects (a database older than the current version is refused, not
 // upgraded), installed as the process's gateway, with the catalog loaded as at login. The previous gateway is
 // put back, and the database closed, on destruction. For the tools that read a database as the client sees it.

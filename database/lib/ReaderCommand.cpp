@@ -1,5 +1,7 @@
 #include "database/lib/ReaderCommand.h"
 
+#include "database/lib/CatalogSession.h"
+
 #include "database/lib/OwnerRole.h"
 #include "database/lib/PasswdCommand.h"
 
@@ -100,13 +102,7 @@ int ReaderCommand(const QString &ALocation, const QStringList &AParams, const QS
                                 "место базы на сервере (\"сервер:путь\")."));
     EnsureOwnerRole(ALocation, AParams);
     TDB db;
-    db.Database().setParams(AParams);
-    db.SetDatabaseName(ALocation);
-    db.SetCatalogUpgrade([](TDB &, int AFromVersion, const TNotifyPosition &) {
-        RaiseErrFmt(QStringLiteral("База имеет версию %d, а нужна %d. Обновите её: dbadmin upgrade МЕСТО"),
-                    {AFromVersion, TDB::DbVersion});
-    });
-    db.Connect();
+    ConnectWithoutUpgrade(db, ALocation, AParams);
     struct Close
     {
         TDB &db;
